@@ -1,0 +1,239 @@
+#include "link/adapter_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "link/capture_filter.h"
+
+namespace corvane::link {
+
+namespace {
+const std::string kNoName;
+constexpr int kExchangeDispatchCount = 2;
+}  // namespace
+
+Link::Link(CaptureBackend& backend, Clock& clock) : backend_(backend), clock_(clock) {}
+
+Link::~Link() { closeAllCards(); }
+
+std::string Link::cutDescription(const std::string& text) {
+  const auto first = text.find('\'');
+  if (first == std::string::npos) return {};
+  const std::string rest = text.substr(first + 1);
+  auto end = rest.find('(');
+  if (end == std::string::npos) end = rest.find('\'');
+  std::string cut = rest.substr(0, end);
+  if (cut.size() > kDescriptionSize - 1) cut.resize(kDescriptionSize - 1);
+  return cut;
+}
+
+bool Link::enumerateCards() {
+  closeAllCards();
+  adapterCount_ = 0;
+  lastFrame_ = {};
+  for (auto& entry : adapterTable_) entry = AdapterEntry{};
+  openFailure_.fill(OpenFailure::None);
+  for (auto& text : openErrorText_) text.clear();
+
+  std::vector<CaptureDevice> devices;
+  if (!backend_.listDevices(devices, errorText_)) return false;
+  deviceList_ = std::move(devices);
+  if (deviceList_.size() > static_cast<std::size_t>(kMaxCards)) deviceList_.resize(kMaxCards);
+
+  for (const auto& device : deviceList_) {
+    queryCardMac(adapterCount_, device.name);
+    // Without an apostrophe the library's own text (or the interface name)
+    // describes the card better than an empty field.
+    std::string description = device.description.find('\'') != std::string::npos
+                                  ? cutDescription(device.description)
+                                  : (device.description.empty() ? device.name : device.description);
+    if (description.size() > kDescriptionSize - 1) description.resize(kDescriptionSize - 1);
+    std::memcpy(adapterTable_[adapterCount_].description, description.c_str(), description.size() + 1);
+    ++adapterCount_;
+  }
+  return true;
+}
+
+bool Link::queryCardMac(int card, const std::string& deviceName) {
+  if (card < 0 || card >= kMaxCards) return false;
+  Mac mac{};
+  if (!backend_.queryMac(deviceName, mac)) return false;
+  adapterTable_[card].cardMac = mac;
+  return true;
+}
+
+bool Link::openCard(int card) {
+  if (card < 0 || card >= kMaxCards) return false;
+  if (adapterTable_[card].captureHandle) return true;
+  if (card >= adapterCount_ || static_cast<std::size_t>(card) >= deviceList_.size()) return false;
+
+  const std::string& name = deviceList_[card].name;
+  OpenParams params;
+  params.snapLength = kSnapLength;
+  params.promiscuous = true;
+  params.timeoutMs = kReadTimeoutMs;
+  params.immediate = true;
+  params.nonBlocking = true;
+
+  auto handle = std::make_unique<CardHandle>();
+  OpenError error;
+  handle->send = backend_.open(name, params, error);
+  if (handle->send) handle->capture = backend_.open(name, params, error);
+  if (!handle->send || !handle->capture) {
+    openFailure_[card] = error.permissionDenied ? OpenFailure::NotPermitted : OpenFailure::Other;
+    openErrorText_[card] = error.text;
+    return false;
+  }
+  // The send handle must not queue up frames nobody reads: it gets a filter
+  // that drops everything.
+  static const FilterInstruction dropAll[] = {{0x06, 0, 0, 0}};
+  std::string filterError;
+  if (!handle->capture->setFilter(captureFilter(), filterError) ||
+      !handle->send->setFilter(dropAll, filterError)) {
+    openFailure_[card] = OpenFailure::Other;
+    openErrorText_[card] = filterError;
+    return false;
+  }
+  openFailure_[card] = OpenFailure::None;
+  openErrorText_[card].clear();
+  adapterTable_[card].captureHandle = std::move(handle);
+  return true;
+}
+
+bool Link::openAllCards() {
+  enumerateCards();
+  for (int card = 0; card < adapterCount_; ++card) openCard(card);
+  return true;
+}
+
+bool Link::closeCard(int card) {
+  if (card >= 0 && card < kMaxCards) adapterTable_[card].captureHandle.reset();
+  return true;
+}
+
+bool Link::closeAllCards() {
+  lastFrame_ = {};
+  for (int card = 0; card < kMaxCards; ++card) closeCard(card);
+  deviceList_.clear();
+  return true;
+}
+
+bool Link::sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length) {
+  if (length > kMaxFrameLength) return false;
+  if (card < 0 || card >= kMaxCards || !adapterTable_[card].captureHandle || !bytes) return false;
+  std::uint8_t frame[kMaxFrameLength]{};
+  std::memcpy(frame, bytes, length);
+  const std::size_t wireLength = length < kMinFrameLength ? kMinFrameLength : length;
+  return adapterTable_[card].captureHandle->send->send(frame, wireLength);
+}
+
+void Link::storeFrame(const std::uint8_t* bytes, std::size_t length) {
+  lastFrame_.bytes.assign(bytes, bytes + length);
+  lastFrame_.length = static_cast<std::uint32_t>(length);
+}
+
+const LastFrame* Link::receiveFrame(int card) {
+  if (card < 0 || card >= kMaxCards || !adapterTable_[card].captureHandle) return nullptr;
+  const int taken = adapterTable_[card].captureHandle->capture->dispatch(
+      1, [this](const std::uint8_t* bytes, std::size_t length) { storeFrame(bytes, length); });
+  return taken > 0 ? &lastFrame_ : nullptr;
+}
+
+bool Link::receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length) {
+  for (int card = 0; card < adapterCount_; ++card) {
+    const LastFrame* frame = receiveFrame(card);
+    if (!frame) continue;
+    if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
+    localReplySeen_ = false;
+    if (frame->length >= 14) {
+      const unsigned etherType = (frame->bytes[12] << 8) | frame->bytes[13];
+      if (etherType == kEtherTypeHomePlug || etherType == kEtherTypeHomePlugAv) {
+        const std::size_t n = frame->length < buffer.size() ? frame->length : buffer.size();
+        std::memcpy(buffer.data(), frame->bytes.data(), n);
+        length = n;
+        lastSourceCard_ = card;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool Link::waitLocalReply(int card, unsigned milliseconds) {
+  const std::uint64_t start = clock_.nowMs();
+  bool success = false;
+  while (!success && clock_.nowMs() - start < milliseconds) {
+    localReplySeen_ = false;
+    if (const LastFrame* frame = receiveFrame(card); frame && inspectFrame)
+      inspectFrame(card, frame->bytes.data(), frame->length);
+    if (localReplySeen_) {
+      localReplySeen_ = false;
+      success = true;
+    }
+    clock_.sleepMs(1);
+  }
+  return success;
+}
+
+void Link::pauseMs(unsigned milliseconds) {
+  const std::uint64_t start = clock_.nowMs();
+  while (clock_.nowMs() - start < milliseconds) clock_.sleepMs(1);
+}
+
+bool Link::exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
+                        std::span<std::uint8_t> reply) {
+  if (card < 0 || static_cast<std::size_t>(card) >= deviceList_.size() || !frame) return false;
+  const std::string& name = deviceList_[card].name;
+  OpenParams params;
+  params.snapLength = static_cast<int>(length);
+  params.promiscuous = true;
+  params.timeoutMs = kExchangeTimeoutMs;
+  params.immediate = true;
+  params.nonBlocking = false;
+  OpenError error;
+  auto sender = backend_.open(name, params, error);
+  auto receiver = sender ? backend_.open(name, params, error) : nullptr;
+  if (!sender || !receiver) {
+    std::fprintf(stderr, "\nUnable to open the adapter. %s is not supported by WinPcap\n", name.c_str());
+    return false;
+  }
+  if (!sender->send(frame, length)) {
+    std::fprintf(stderr, "\nError sending the packet: %s\n", sender->lastError().c_str());
+    return false;
+  }
+  bool captured = false;
+  receiver->dispatch(kExchangeDispatchCount, [&](const std::uint8_t* bytes, std::size_t n) {
+    storeFrame(bytes, n);
+    captured = true;
+  });
+  if (captured) {
+    std::size_t n = length < lastFrame_.length ? length : lastFrame_.length;
+    if (n > reply.size()) n = reply.size();
+    std::memcpy(reply.data(), lastFrame_.bytes.data(), n);
+  }
+  return true;
+}
+
+const Mac& Link::cardMac(int card) const {
+  static const Mac zero{};
+  if (card < 0 || card >= kMaxCards) return zero;
+  return adapterTable_[card].cardMac;
+}
+
+bool Link::isOpen(int card) const {
+  return card >= 0 && card < kMaxCards && adapterTable_[card].captureHandle != nullptr;
+}
+
+const std::string& Link::deviceName(int card) const {
+  if (card < 0 || static_cast<std::size_t>(card) >= deviceList_.size()) return kNoName;
+  return deviceList_[card].name;
+}
+
+bool Link::captureNotPermitted() const {
+  if (adapterCount_ == 0) return false;
+  for (int card = 0; card < adapterCount_; ++card)
+    if (openFailure_[card] != OpenFailure::NotPermitted) return false;
+  return true;
+}
+
+}  // namespace corvane::link

@@ -1,0 +1,119 @@
+#pragma once
+// The table of network cards and raw management-frame I/O: the only place
+// where the program touches the network. Every card has one open "handle",
+// which is a pair of capture-library handles: frames are sent on one and
+// captured on the other, so that the card's capture sees the frames the card
+// sent itself (the echo that the confirmation waits expect).
+//
+// Not thread-safe by itself: every caller that exchanges frames holds the
+// DeviceLock (device_lock.h) for the whole exchange.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/capture_backend.h"
+#include "platform/clock.h"
+#include "platform/mac.h"
+
+namespace corvane::link {
+
+inline constexpr int kMaxCards = 8;
+inline constexpr std::size_t kMinFrameLength = 60;      // Ethernet minimum without checksum
+inline constexpr std::size_t kMaxFrameLength = 1514;    // Ethernet maximum without checksum
+inline constexpr std::size_t kReceiveBufferSize = 1516;  // what callers of receiveAnyCard provide
+inline constexpr std::size_t kDescriptionSize = 256;
+inline constexpr int kSnapLength = 65536;
+inline constexpr int kReadTimeoutMs = 1;
+inline constexpr int kExchangeTimeoutMs = 100;
+
+// A card's open capture: send on one handle, capture (with the filter) on the other.
+struct CardHandle {
+  std::unique_ptr<RawHandle> send;
+  std::unique_ptr<RawHandle> capture;
+};
+
+struct AdapterEntry {
+  std::unique_ptr<CardHandle> captureHandle;  // none when the card is not open
+  Mac cardMac{};                              // all zero when the query failed
+  char description[kDescriptionSize]{};       // NUL-terminated
+};
+
+// The most recently received frame, shared by the whole program.
+struct LastFrame {
+  std::uint32_t length = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Why a card could not be opened at the last attempt.
+enum class OpenFailure { None, NotPermitted, Other };
+
+class Link {
+ public:
+  Link(CaptureBackend& backend, Clock& clock);
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  bool enumerateCards();
+  bool queryCardMac(int card, const std::string& deviceName);
+  bool openCard(int card);
+  bool openAllCards();
+  bool closeCard(int card);
+  bool closeAllCards();
+  bool sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length);
+  const LastFrame* receiveFrame(int card);
+  // buffer must hold kReceiveBufferSize bytes (the copy never goes past its size).
+  bool receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length);
+  bool waitLocalReply(int card, unsigned milliseconds);
+  void pauseMs(unsigned milliseconds);
+  // One-shot exchange on two fresh handles without the filter. The reply
+  // buffer is left untouched when nothing was captured.
+  bool exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
+                    std::span<std::uint8_t> reply);
+
+  // Set by the local-device inspection (discovery), run on every received
+  // frame with the card it came from. Does nothing until discovery sets it.
+  std::function<void(int card, const std::uint8_t* frame, std::size_t length)> inspectFrame;
+
+  int adapterCount() const { return adapterCount_; }
+  const AdapterEntry& adapter(int card) const { return adapterTable_[card]; }
+  const Mac& cardMac(int card) const;  // zeros for a card outside the table
+  bool isOpen(int card) const;
+  const std::string& deviceName(int card) const;  // empty outside the table
+  const LastFrame& lastFrame() const { return lastFrame_; }
+  int lastSourceCard() const { return lastSourceCard_; }
+  bool localReplySeen() const { return localReplySeen_; }
+  void setLocalReplySeen(bool seen) { localReplySeen_ = seen; }
+  OpenFailure openFailure(int card) const { return openFailure_[card]; }
+  const std::string& openErrorText(int card) const { return openErrorText_[card]; }
+  // True when cards exist and every one of them failed to open because raw
+  // capture is not permitted for this user.
+  bool captureNotPermitted() const;
+  Clock& clock() { return clock_; }
+
+  // The description rule: the text after the first apostrophe, up to the
+  // next "(" or else the next apostrophe; untrimmed; at most 255 characters.
+  static std::string cutDescription(const std::string& libraryText);
+
+ private:
+  void storeFrame(const std::uint8_t* bytes, std::size_t length);
+
+  CaptureBackend& backend_;
+  Clock& clock_;
+  std::array<AdapterEntry, kMaxCards> adapterTable_;
+  int adapterCount_ = 0;
+  std::vector<CaptureDevice> deviceList_;
+  LastFrame lastFrame_;
+  int lastSourceCard_ = 0;
+  bool localReplySeen_ = false;
+  std::string errorText_;
+  std::array<OpenFailure, kMaxCards> openFailure_{};
+  std::array<std::string, kMaxCards> openErrorText_;
+};
+
+}  // namespace corvane::link

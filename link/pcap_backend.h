@@ -1,0 +1,15 @@
+#pragma once
+// The machine's own Ethernet interfaces through libpcap.
+#include "link/capture_backend.h"
+
+namespace corvane::link {
+
+class PcapBackend final : public CaptureBackend {
+ public:
+  bool listDevices(std::vector<CaptureDevice>& devices, std::string& error) override;
+  bool queryMac(const std::string& name, Mac& mac) override;
+  std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params,
+                                  OpenError& error) override;
+};
+
+}  // namespace corvane::link

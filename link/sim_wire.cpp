@@ -1,0 +1,218 @@
+#include "link/sim_wire.h"
+
+#include <algorithm>
+
+#include "link/capture_filter.h"
+
+namespace corvane::link {
+
+class SimWire::Handle final : public RawHandle {
+ public:
+  Handle(SimWire& wire, std::string interface, OpenParams params)
+      : wire_(wire), interface_(std::move(interface)), params_(params) {}
+  ~Handle() override { wire_.handleClosed(this); }
+
+  bool setFilter(std::span<const FilterInstruction> program, std::string&) override {
+    std::lock_guard lock(wire_.mutex_);
+    filter_.assign(program.begin(), program.end());
+    return true;
+  }
+  bool send(const std::uint8_t* bytes, std::size_t length) override {
+    if (length > kMaxWireFrame) {
+      error_ = "frame too long";
+      return false;
+    }
+    wire_.handleSent(this, bytes, length);
+    return true;
+  }
+  int dispatch(int maxFrames, const FrameSink& sink) override {
+    int taken = wire_.takeFrames(this, maxFrames, sink);
+    if (taken > 0 || params_.nonBlocking) return taken;
+    // A blocking handle waits up to its read time-out for a first frame.
+    const std::uint64_t start = wire_.clock_.nowMs();
+    while (taken == 0 && wire_.clock_.nowMs() - start < static_cast<std::uint64_t>(params_.timeoutMs)) {
+      wire_.clock_.sleepMs(1);
+      taken = wire_.takeFrames(this, maxFrames, sink);
+    }
+    return taken;
+  }
+  std::string lastError() const override { return error_; }
+
+  const std::string& interfaceName() const { return interface_; }
+  std::vector<FilterInstruction> filter_;  // empty: accept everything
+  std::deque<Pending> queue_;
+
+ private:
+  static constexpr std::size_t kMaxWireFrame = 1518;
+  SimWire& wire_;
+  std::string interface_;
+  OpenParams params_;
+  std::string error_;
+};
+
+SimWire::SimWire(Clock& clock) : clock_(clock) {}
+
+SimWire::~SimWire() = default;
+
+void SimWire::addInterface(const std::string& name, const Mac& mac, const std::string& description) {
+  std::lock_guard lock(mutex_);
+  Interface entry;
+  entry.name = name;
+  entry.mac = mac;
+  entry.description = description;
+  interfaces_.push_back(std::move(entry));
+}
+
+void SimWire::attach(const std::string& interface, std::shared_ptr<WireStation> station) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_)
+    if (entry.name == interface) entry.stations.push_back(std::move(station));
+}
+
+void SimWire::detachAll(const std::string& interface) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_)
+    if (entry.name == interface) entry.stations.clear();
+}
+
+void SimWire::inject(const std::string& interface, std::vector<std::uint8_t> frame, unsigned delayMs) {
+  deliver(interface, nullptr, frame, delayMs);
+}
+
+void SimWire::setListingFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  listingFails_ = fails;
+}
+
+void SimWire::setOpenFailure(const std::string& interface, bool permissionDenied) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_)
+    if (entry.name == interface) {
+      entry.openFails = true;
+      entry.permissionDenied = permissionDenied;
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> SimWire::sentFrames(const std::string& interface) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : interfaces_)
+    if (entry.name == interface) return entry.sent;
+  return {};
+}
+
+void SimWire::clearSentFrames(const std::string& interface) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_)
+    if (entry.name == interface) entry.sent.clear();
+}
+
+int SimWire::openHandleCount(const std::string& interface) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : interfaces_)
+    if (entry.name == interface) return static_cast<int>(entry.handles.size());
+  return 0;
+}
+
+bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& error) {
+  std::lock_guard lock(mutex_);
+  if (listingFails_) {
+    error = "simulated listing failure";
+    return false;
+  }
+  devices.clear();
+  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description});
+  return true;
+}
+
+bool SimWire::queryMac(const std::string& name, Mac& mac) {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : interfaces_)
+    if (entry.name == name) {
+      mac = entry.mac;
+      return true;
+    }
+  return false;
+}
+
+std::unique_ptr<RawHandle> SimWire::open(const std::string& name, const OpenParams& params,
+                                         OpenError& error) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_) {
+    if (entry.name != name) continue;
+    if (entry.openFails) {
+      error.permissionDenied = entry.permissionDenied;
+      error.text = entry.permissionDenied ? name + ": You don't have permission to capture on that device"
+                                          : name + ": simulated open failure";
+      return nullptr;
+    }
+    auto handle = std::make_unique<Handle>(*this, name, params);
+    entry.handles.push_back(handle.get());
+    return handle;
+  }
+  error.text = name + ": No such device exists";
+  return nullptr;
+}
+
+void SimWire::deliver(const std::string& interface, const Handle* except,
+                      const std::vector<std::uint8_t>& frame, unsigned delayMs) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t at = clock_.nowMs() + delayMs;
+  for (auto& entry : interfaces_) {
+    if (entry.name != interface) continue;
+    for (Handle* handle : entry.handles) {
+      if (handle == except) continue;
+      // Keep each queue ordered by delivery time; equal times keep sending order.
+      auto pos = std::find_if(handle->queue_.begin(), handle->queue_.end(),
+                              [at](const Pending& p) { return p.deliverAt > at; });
+      handle->queue_.insert(pos, Pending{at, frame});
+    }
+  }
+}
+
+void SimWire::handleSent(Handle* from, const std::uint8_t* bytes, std::size_t length) {
+  std::vector<std::uint8_t> frame(bytes, bytes + length);
+  std::vector<std::shared_ptr<WireStation>> stations;
+  const std::string interface = from->interfaceName();
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : interfaces_)
+      if (entry.name == interface) {
+        entry.sent.push_back(frame);
+        stations = entry.stations;
+      }
+  }
+  deliver(interface, from, frame, 0);
+  // Stations answer outside the wire's lock: their replies come back through deliver().
+  const ReplyFn reply = [this, interface](std::vector<std::uint8_t> answer, unsigned delayMs) {
+    deliver(interface, nullptr, answer, delayMs);
+  };
+  for (const auto& station : stations) station->onFrame(frame.data(), frame.size(), reply);
+}
+
+void SimWire::handleClosed(Handle* handle) {
+  std::lock_guard lock(mutex_);
+  for (auto& entry : interfaces_) std::erase(entry.handles, handle);
+}
+
+int SimWire::takeFrames(Handle* handle, int maxFrames, const FrameSink& sink) {
+  std::vector<std::vector<std::uint8_t>> ready;
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t now = clock_.nowMs();
+    while (static_cast<int>(ready.size()) < maxFrames && !handle->queue_.empty() &&
+           handle->queue_.front().deliverAt <= now) {
+      std::vector<std::uint8_t> frame = std::move(handle->queue_.front().frame);
+      handle->queue_.pop_front();
+      if (!handle->filter_.empty()) {
+        const unsigned accepted = runFilter(handle->filter_, frame.data(), frame.size());
+        if (accepted == 0) continue;
+        if (accepted < frame.size()) frame.resize(accepted);
+      }
+      ready.push_back(std::move(frame));
+    }
+  }
+  for (const auto& frame : ready) sink(frame.data(), frame.size());
+  return static_cast<int>(ready.size());
+}
+
+}  // namespace corvane::link

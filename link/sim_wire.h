@@ -1,0 +1,90 @@
+#pragma once
+// An in-process Ethernet: named interfaces, each a segment on which every
+// open handle sees the frames the other handles send (never its own), and
+// on which simulated stations (WireStation) listen and answer after a delay
+// measured on the injected clock. Tests, the demo network and the fault
+// tests all run on it. Thread-safe.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/capture_backend.h"
+#include "platform/clock.h"
+
+namespace corvane::link {
+
+// Puts a frame on the segment, seen by every handle after delayMs.
+using ReplyFn = std::function<void(std::vector<std::uint8_t> frame, unsigned delayMs)>;
+
+// Something on the far side of a card's cable: sees every frame a handle
+// sends on its interface and may answer.
+class WireStation {
+ public:
+  virtual ~WireStation() = default;
+  virtual void onFrame(const std::uint8_t* frame, std::size_t length, const ReplyFn& reply) = 0;
+};
+
+class SimWire final : public CaptureBackend {
+ public:
+  explicit SimWire(Clock& clock);
+  ~SimWire() override;
+
+  // Adds an interface; the library description may be empty.
+  void addInterface(const std::string& name, const Mac& mac, const std::string& description = {});
+  void attach(const std::string& interface, std::shared_ptr<WireStation> station);
+  void detachAll(const std::string& interface);
+  // A frame from the medium side (not seen by the stations).
+  void inject(const std::string& interface, std::vector<std::uint8_t> frame, unsigned delayMs = 0);
+
+  // Fault switches for tests.
+  void setListingFails(bool fails);
+  void setOpenFailure(const std::string& interface, bool permissionDenied);
+
+  // Every frame that handles sent on the interface, in order.
+  std::vector<std::vector<std::uint8_t>> sentFrames(const std::string& interface) const;
+  void clearSentFrames(const std::string& interface);
+  int openHandleCount(const std::string& interface) const;
+
+  // CaptureBackend
+  bool listDevices(std::vector<CaptureDevice>& devices, std::string& error) override;
+  bool queryMac(const std::string& name, Mac& mac) override;
+  std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params,
+                                  OpenError& error) override;
+
+  Clock& clock() { return clock_; }
+
+ private:
+  class Handle;
+  struct Pending {
+    std::uint64_t deliverAt;
+    std::vector<std::uint8_t> frame;
+  };
+  struct Interface {
+    std::string name;
+    std::string description;
+    Mac mac{};
+    bool openFails = false;
+    bool permissionDenied = false;
+    std::vector<Handle*> handles;
+    std::vector<std::shared_ptr<WireStation>> stations;
+    std::vector<std::vector<std::uint8_t>> sent;
+  };
+
+  void deliver(const std::string& interface, const Handle* except, const std::vector<std::uint8_t>& frame,
+               unsigned delayMs);
+  void handleSent(Handle* from, const std::uint8_t* bytes, std::size_t length);
+  void handleClosed(Handle* handle);
+  int takeFrames(Handle* handle, int maxFrames, const FrameSink& sink);
+
+  Clock& clock_;
+  mutable std::mutex mutex_;  // guards interfaces_, the handles' queues and listingFails_
+  std::vector<Interface> interfaces_;
+  bool listingFails_ = false;
+};
+
+}  // namespace corvane::link

@@ -1,0 +1,37 @@
+#pragma once
+// Millisecond time for every wait loop of the program. Waits poll: they read
+// nowMs() and call sleepMs(1) between passes. Injected, so that tests can run
+// the protocol's waits on a clock that jumps instead of sleeping.
+#include <atomic>
+#include <cstdint>
+
+namespace corvane {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint64_t nowMs() = 0;
+  virtual void sleepMs(unsigned ms) = 0;
+};
+
+// Real time: a monotonic clock and real sleeps.
+class SystemClock final : public Clock {
+ public:
+  std::uint64_t nowMs() override;
+  void sleepMs(unsigned ms) override;
+  static SystemClock& instance();
+};
+
+// Time that only moves when somebody sleeps: sleepMs(n) advances it by n at
+// once. Safe to share between threads.
+class ManualClock final : public Clock {
+ public:
+  std::uint64_t nowMs() override { return now_.load(); }
+  void sleepMs(unsigned ms) override { now_.fetch_add(ms); }
+  void advance(unsigned ms) { now_.fetch_add(ms); }
+
+ private:
+  std::atomic<std::uint64_t> now_{1'000'000};
+};
+
+}  // namespace corvane

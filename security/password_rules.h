@@ -1,0 +1,25 @@
+#pragma once
+// The length checks that the dialogs make before they use a typed device
+// password or network name: 4 to 24 bytes of any kind, or an error box.
+// (validatePassword in keys.h also checks the characters, silently.)
+#include <cstddef>
+#include <string_view>
+
+#include "platform/user_interface.h"
+
+namespace corvane::security {
+
+inline constexpr std::size_t kMinPasswordLength = 4;
+inline constexpr std::size_t kMaxPasswordLength = 24;
+
+inline constexpr char kInvalidEntryCaption[] = "Invalid Entry";
+inline constexpr char kInvalidDevicePasswordText[] =
+    "The Device Password Entered is Invalid.\nPlease check it and try again.";
+inline constexpr char kInvalidNetworkNameText[] =
+    "The Network Name Entered is Invalid.\nPlease Enter a Network Name between 4 and 24 characters";
+
+// The length counts the bytes before the first NUL, as in a text field.
+bool checkDevicePasswordLength(UserInterface& ui, std::string_view text);
+bool checkNetworkNameLength(UserInterface& ui, std::string_view text);
+
+}  // namespace corvane::security

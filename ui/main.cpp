@@ -1,9 +1,65 @@
+// corvane: the GUI. Starts up (folders, preferences, single-copy check, the
+// capture backend), then shows the tabbed main window until it is closed.
+//
+//   corvane [--simulate SCENARIO]
+//
+// With CORVANE_SCRIPTED_UI=1 every message box goes to standard error
+// instead of the screen (scripts and tests read it there).
 #include <QApplication>
-#include <QLabel>
+#include <QStringList>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "app/stream_user_interface.h"
+#include "ui/qt_user_interface.h"
+
+namespace {
+
+using corvane::app::PageFactories;
+using corvane::app::Session;
+
+// The one place where the pages are plugged into the window.
+PageFactories pageFactories(Session& session) {
+  PageFactories factories;
+  return factories;
+}
+
+// "--simulate NAME" or "--simulate=NAME"; every other argument is ignored.
+std::optional<std::string> simulateArgument(const QStringList& arguments) {
+  const QString option = QStringLiteral("--simulate");
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == option) return i + 1 < arguments.size() ? arguments[i + 1].toStdString() : "";
+    if (arguments[i].startsWith(option + '=')) return arguments[i].mid(option.size() + 1).toStdString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel label("Corvane Utility");
-  label.show();
-  return app.exec();
+  QApplication application(argc, argv);
+
+  corvane::app::SessionOptions options;
+  options.simulateScenario = simulateArgument(QCoreApplication::arguments());
+
+  std::unique_ptr<corvane::UserInterface> ui;
+  corvane::ui::QtUserInterface* qtUi = nullptr;
+  if (qEnvironmentVariable("CORVANE_SCRIPTED_UI") == QLatin1String("1")) {
+    ui = std::make_unique<corvane::app::StreamUserInterface>(stderr);
+  } else {
+    auto owned = std::make_unique<corvane::ui::QtUserInterface>();
+    qtUi = owned.get();
+    ui = std::move(owned);
+  }
+
+  Session session(std::move(options), *ui);
+  return corvane::app::runStartup(session, [&](Session& s) {
+    corvane::app::MainWindow window(QString::fromUtf8(s.preferences().programTitle),
+                                    corvane::app::standardTabs(s.preferences(), pageFactories(s)));
+    if (qtUi) qtUi->setOwner(&window);
+    window.exec();
+    if (qtUi) qtUi->setOwner(nullptr);
+  });
 }

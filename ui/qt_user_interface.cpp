@@ -4,9 +4,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 #include <QThread>
 #include <QUrl>
@@ -15,57 +15,92 @@
 
 namespace corvane::ui {
 
-QtUserInterface::QtUserInterface(QObject* parent) : QObject(parent) {}
+QtUserInterface::QtUserInterface(QObject* parent) : QObject(parent) {
+  // Queued calls run in the thread the object lives in: that must be the GUI thread.
+  if (auto* app = QCoreApplication::instance(); app && !parent) moveToThread(app->thread());
+}
 
-template <typename F>
-auto QtUserInterface::onGuiThread(F&& f) -> decltype(f()) {
-  if (QThread::currentThread() == thread()) return f();
-  decltype(f()) result{};
-  QMetaObject::invokeMethod(
-      this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+template <typename R, typename F>
+R QtUserInterface::onGuiThread(R failed, F&& f) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  // Blocking on our own thread would wait for ourselves forever.
+  if (!app || QThread::currentThread() == app->thread()) return f();
+  R result = failed;
+  if (!QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection))
+    return failed;
   return result;
 }
 
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons qtButtons(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+
+MessageAnswer answerOf(int button) {
+  switch (button) {
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    default: return MessageAnswer::Ok;
+  }
+}
+
+// When the box cannot be shown, the answer that changes nothing.
+MessageAnswer refusal(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::Ok: break;
+  }
+  return MessageAnswer::Ok;
+}
+
+QString qtFilter(const FileFilter& filter) {
+  return QString::fromStdString(filter.description + " (" + filter.pattern + ")");
+}
+
+}  // namespace
+
 MessageAnswer QtUserInterface::messageBox(const std::string& text, const std::string& caption,
                                           MessageIcon icon, MessageButtons buttons) {
-  return onGuiThread([&] {
+  return onGuiThread(refusal(buttons), [&] {
     QMessageBox box(owner_);
     box.setWindowTitle(QString::fromStdString(caption));
+    // The program's texts are plain; a '<' in a device name must not turn them into markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
-    switch (icon) {
-      case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-      case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-      case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-      case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    switch (buttons) {
-      case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-      case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    }
-    switch (box.exec()) {
-      case QMessageBox::Cancel: return MessageAnswer::Cancel;
-      case QMessageBox::Yes: return MessageAnswer::Yes;
-      case QMessageBox::No: return MessageAnswer::No;
-      default: return MessageAnswer::Ok;
-    }
+    box.setIcon(qtIcon(icon));
+    box.setStandardButtons(qtButtons(buttons));
+    return answerOf(box.exec());
   });
 }
 
 void QtUserInterface::setBusyCursor(bool busy) {
-  onGuiThread([&] {
+  onGuiThread(false, [&] {
     if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else QGuiApplication::restoreOverrideCursor();
-    return 0;
+    return true;
   });
 }
 
-static QString qtFilter(const FileFilter& filter) {
-  return QString::fromStdString(filter.description + " (" + filter.pattern + ")");
-}
-
 std::optional<std::string> QtUserInterface::openFileDialog(const FileFilter& filter) {
-  return onGuiThread([&]() -> std::optional<std::string> {
+  return onGuiThread(std::optional<std::string>(), [&]() -> std::optional<std::string> {
     const QString path = QFileDialog::getOpenFileName(owner_, QString(), QString(), qtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
@@ -74,29 +109,32 @@ std::optional<std::string> QtUserInterface::openFileDialog(const FileFilter& fil
 
 std::optional<std::string> QtUserInterface::saveFileDialog(const FileFilter& filter,
                                                            const std::string& suggestedName) {
-  return onGuiThread([&]() -> std::optional<std::string> {
-    QFileDialog dialog(owner_, QString(), QString::fromStdString(suggestedName), qtFilter(filter));
+  return onGuiThread(std::optional<std::string>(), [&]() -> std::optional<std::string> {
+    QFileDialog dialog(owner_, QString(), QString(), qtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(filter.defaultExtension));
+    dialog.selectFile(QString::fromStdString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
   });
 }
 
 bool QtUserInterface::openUrl(const std::string& url) {
-  return onGuiThread([&] { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+  return onGuiThread(false, [&] { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
 }
 
 UserInterface::PrintResult QtUserInterface::printTextFile(const std::string& path) {
-  return onGuiThread([&] {
-    if (QPrinterInfo::defaultPrinter().isNull()) return PrintResult::NoPrinter;
+  return onGuiThread(PrintResult::Failed, [&] {
+    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
+    if (printerInfo.isNull()) return PrintResult::NoPrinter;
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return PrintResult::Failed;
-    QTextDocument document(QString::fromUtf8(file.readAll()));
-    document.setDefaultFont(QFont("Monospace"));
-    QPrinter printer(QPrinterInfo::defaultPrinter());
+    QTextDocument document;
+    document.setPlainText(QString::fromUtf8(file.readAll()));
+    document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPrinter printer(printerInfo);
     document.print(&printer);
-    return PrintResult::Printed;
+    return printer.printerState() == QPrinter::Error ? PrintResult::Failed : PrintResult::Printed;
   });
 }
 

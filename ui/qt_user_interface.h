@@ -1,6 +1,10 @@
 #pragma once
 // The desktop services on Qt widgets. Calls from worker threads are carried
-// to the user-interface thread, and the worker waits for the answer.
+// to the user-interface thread and the worker waits for the answer; calls on
+// the user-interface thread run at once.
+//
+// A worker must not call in while the user-interface thread waits for that
+// worker: the call could never be served.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +18,8 @@ class QtUserInterface final : public QObject, public UserInterface {
  public:
   explicit QtUserInterface(QObject* parent = nullptr);
 
-  // The window that owns message boxes and dialogs (may be none).
+  // The window that owns message boxes and dialogs (none by default).
+  // User-interface thread only.
   void setOwner(QWidget* owner) { owner_ = owner; }
 
   MessageAnswer messageBox(const std::string& text, const std::string& caption, MessageIcon icon,
@@ -27,8 +32,10 @@ class QtUserInterface final : public QObject, public UserInterface {
   PrintResult printTextFile(const std::string& path) override;
 
  private:
-  template <typename F>
-  auto onGuiThread(F&& f) -> decltype(f());
+  // Runs f on the user-interface thread and returns its result; `failed`
+  // when it could not be run there.
+  template <typename R, typename F>
+  R onGuiThread(R failed, F&& f);
 
   QPointer<QWidget> owner_;
 };

@@ -1,0 +1,34 @@
+#include "app/messages.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace corvane::app {
+
+std::string alreadyRunningText(const std::string& programTitle) {
+  // Put together, not formatted: the maker's title may hold a '%'.
+  return programTitle + " is already running.\nOnly one copy can run at a time.";
+}
+
+std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath) {
+  return programTitle +
+         " cannot open the network cards: capturing raw frames is not permitted for this user, "
+         "so no powerline device can be found.\n\n"
+         "Run the program as root, or give it the capture capabilities once:\n"
+         "sudo setcap cap_net_raw,cap_net_admin+eip " +
+         programPath;
+}
+
+std::string unknownScenarioText(const std::string& scenario) {
+  return "Unknown scenario \"" + scenario + "\": there is no simulated network of that name.";
+}
+
+std::string currentProgramPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "corvane";
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,21 @@
+#pragma once
+// Texts that start-up shows, shared with the command line.
+#include <string>
+
+namespace corvane::app {
+
+inline constexpr char kAttentionCaption[] = "Attention!";
+inline constexpr char kErrorCaption[] = "Error";
+
+// "<title> is already running.\nOnly one copy can run at a time."
+std::string alreadyRunningText(const std::string& programTitle);
+
+// How to let the program capture raw frames, naming the program's own path.
+std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath);
+
+std::string unknownScenarioText(const std::string& scenario);
+
+// The path of the running program ("corvane" when it cannot be found).
+std::string currentProgramPath();
+
+}  // namespace corvane::app

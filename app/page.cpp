@@ -1,0 +1,7 @@
+#include "app/page.h"
+
+namespace corvane::app {
+
+Page::Page(QWidget* parent) : QWidget(parent) {}
+
+}  // namespace corvane::app

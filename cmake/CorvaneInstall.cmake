@@ -12,9 +12,9 @@ set(CORVANE_INSTALL_TOOLKITDIR "lib/corvane/toolkit" CACHE STRING
 # installed into CORVANE_INSTALL_TOOLKITDIR and linked into each user's Toolkit.
 set(CORVANE_TOOLKIT_PROGRAMS pcapdevs int6kstat int6krule CACHE STRING
     "Targets of the programs that belong in the Toolkit folder")
-# Those of them that send or capture raw frames themselves, and so need the
-# capture capabilities like the three programs.
-set(CORVANE_TOOLKIT_CAPTURE_PROGRAMS "" CACHE STRING "Toolkit programs that need the capture capabilities")
+# Those of them that send or capture raw frames themselves (int6kstat asks the
+# adapters for their stations), and so need the capture capabilities too.
+set(CORVANE_TOOLKIT_CAPTURE_PROGRAMS int6kstat CACHE STRING "Toolkit programs that need the capture capabilities")
 set(CORVANE_GROUP corvane CACHE STRING "The group whose members may capture with the installed programs")
 set(CORVANE_HOMEPAGE "https://www.example.com/corvane")
 set(CORVANE_RELEASE_DATE "2026-12-18")  # of PROJECT_VERSION, for the AppStream release entry

@@ -144,7 +144,7 @@ done
 printf '#!/bin/sh\nexit 2\n' >"$shims/getent"             # the group does not exist yet
 printf '#!/bin/sh\nexit 1\n' >"$shims/dpkg-statoverride"  # no override by the administrator
 chmod 0755 "$shims"/*
-sed "s|/usr/bin/|$root/usr/bin/|g" "$scratch/control/postinst" >"$scratch/postinst"
+sed "/^programs=/s|/usr/|$root/usr/|g" "$scratch/control/postinst" >"$scratch/postinst"
 PATH=$shims:$PATH SUDO_USER='' sh "$scratch/postinst" configure >"$scratch/postinst.out" 2>&1 ||
   fail "postinst configure failed: $(cat "$scratch/postinst.out")"
 [ "$(head -n 1 "$log")" = "addgroup --quiet --system corvane" ] ||

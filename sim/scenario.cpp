@@ -57,7 +57,7 @@ json avHome(const std::string& network, const std::string& name) {
           {"rates", json::array({rateEntry("00:B0:52:5C:A0:01", "00:B0:52:5C:A0:02", 200),
                                  rateEntry("00:B0:52:5C:A0:01", "00:B0:52:5C:A0:03", 132),
                                  rateEntry("00:B0:52:5C:A0:03", "00:B0:52:5C:A0:01", 120),
-                                 rateEntry("00:B0:52:5C:A0:01", "00:B0:52:5C:A0:04", 85)})}};
+                                 rateEntry("00:B0:52:5C:A0:01", "00:B0:52:5C:A0:04", 80)})}};
 }
 
 // A local adapter and two remote stations of the HomePlug 1.0 family on the public network.

@@ -85,7 +85,7 @@ TEST_F(AvDeviceTest, NetworkInformationListsTheStationsWithTheirRateBytes) {
   EXPECT_EQ(stations[0].rxRate, 151);
   EXPECT_EQ(stations[1].txRate * 200 / 151, 132);
   EXPECT_EQ(stations[1].rxRate * 200 / 151, 120);  // a link may be slower one way
-  EXPECT_EQ(stations[2].txRate, sim::avRateByte(85));
+  EXPECT_EQ(stations[2].txRate * 200 / 151, 80);
 }
 
 // Who is asked to take the key, with whose access key, and who should move.

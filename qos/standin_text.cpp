@@ -1,8 +1,7 @@
 #include "qos/standin_text.h"
 
-#include <cstdlib>
-
-#include "link/pcap_backend.h"
+#include "mme/frame_layout.h"
+#include "mme/message_layer.h"
 #include "qos/tool_output.h"
 
 namespace corvane::qos {
@@ -64,11 +63,43 @@ std::string stationReportText(int number, const std::string& interface, const Ma
   return text;
 }
 
-std::unique_ptr<link::CaptureBackend> standinBackend(std::string& error) {
-  const char* scenario = std::getenv(kSimulateVariable);
-  if (!scenario || !*scenario) return std::make_unique<link::PcapBackend>();
-  error = std::string("The simulated network \"") + scenario + "\" is not available to the Toolkit programs.";
-  return nullptr;
+std::vector<Mac> stationsFromNetworkInfo(const mme::AvResult& confirmation) {
+  std::vector<Mac> stations{confirmation.source()};
+  if (confirmation.at(kInfoNetworkCountOffset) == 0) return stations;
+  const std::size_t count = confirmation.at(kInfoStationCountOffset);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = kInfoStationsOffset + i * kInfoStationEntryLength;
+    if (entry + kInfoStationEntryLength > mme::AvResult::kSize) break;
+    const Mac station = confirmation.macAt(entry);
+    if (station != kZeroMac) stations.push_back(station);
+  }
+  return stations;
+}
+
+namespace {
+
+// The message layer sends on the card whose stations are asked for.
+class CardHooks final : public mme::DiscoveryHooks {
+ public:
+  explicit CardHooks(int card) : card_(card) {}
+  int currentCard() override { return card_; }
+
+ private:
+  int card_;
+};
+
+}  // namespace
+
+bool queryNetworkStations(link::Link& link, int card, std::vector<Mac>& stations) {
+  mme::MessageLayer layer(link);
+  CardHooks hooks(card);
+  layer.setHooks(&hooks);
+  mme::AvResult confirmation;
+  if (!layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgNetworkInfo) ||
+      !layer.waitForConfirm(mme::kMsgNetworkInfo, confirmation) || link.lastSourceCard() != card)
+    return false;
+  stations = stationsFromNetworkInfo(confirmation);
+  return true;
 }
 
 }  // namespace corvane::qos

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/scripted_user_interface.h"
 #include "qos/address_resolution.h"
 #include "qos/qos_page.h"
+#include "sim/scenario.h"
 #include "support/arp_frames.h"
 #include "support/fake_toolkit.h"
 #include "support/qt_environment.h"
@@ -262,6 +264,34 @@ TEST_F(QosPageTest, BusyDeviceLockIsReportedAndLeavesTheMacColumnEmpty) {
   EXPECT_EQ(messages[0].text, "Another operation is in progress. Please wait until it has finished.");
   EXPECT_EQ(messages[0].caption, "Attention!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+}
+
+// The demo network: the built stand-ins, on the simulated network the
+// session runs on, find the card with the HomePlug AV adapter.
+TEST(QosPageOnDemoNetwork, StandinsFindTheAvCardAndItsStations) {
+  const std::string built = std::string(CORVANE_BINARY_DIR) + "/Toolkit/";
+  if (!std::filesystem::exists(built + "int6kstat")) GTEST_SKIP() << "stand-ins not built";
+  test::FakeToolkit toolkit;
+  ASSERT_TRUE(toolkit.ok());
+  for (const char* tool : {"pcapdevs", "int6kstat"})
+    toolkit.addScript(tool, std::string("CORVANE_SIMULATE=two-cards exec ") + built + tool + " \"$@\"");
+  ScriptedUserInterface ui;
+  app::SessionOptions options;
+  options.workingFolder = toolkit.root();
+  options.simulateScenario = "two-cards";
+  options.simulatorFactory = sim::makeSimulatedBackend;
+  app::Session session(std::move(options), ui);
+  session.resolveFolders();
+  ASSERT_TRUE(session.connectBackend());
+  session.openCardsAndCheckPermission();
+  QosPage page(session);
+  QElapsedTimer waited;
+  waited.start();
+  while (page.timerPending() && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(page.engine().qosAdapterIndex(), 2);
+  EXPECT_EQ(page.engine().qosCardMacText(), "02:43:56:53:00:02");
+  EXPECT_EQ(page.engine().qosStations().size(), 2u);
+  EXPECT_TRUE(page.findChild<QPushButton*>("addModifyButton")->isEnabled());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/process_runner.h"
 #include "platform/scripted_user_interface.h"
+#include "mme/av_result.h"
 #include "qos/address_resolution.h"
 #include "qos/qos_engine.h"
 #include "qos/standin_text.h"
@@ -75,6 +76,54 @@ TEST(StandinText, StatArguments) {
       EXPECT_FALSE(error.empty());
     }
   }
+}
+
+TEST(StandinText, StationsOfTheFirstNetwork) {
+  const Mac local{0x00, 0xB0, 0x52, 0, 0, 1};
+  const Mac peer{0x00, 0xB0, 0x52, 0, 0, 2};
+  mme::AvResult confirmation;
+  confirmation.setSource(local);
+  EXPECT_EQ(stationsFromNetworkInfo(confirmation), std::vector<Mac>{local});  // no network
+  confirmation.put8(kInfoNetworkCountOffset, 1);
+  confirmation.put8(kInfoStationCountOffset, 255);  // more than the record holds
+  confirmation.putBytes(kInfoStationsOffset, peer);
+  confirmation.putBytes(kInfoStationsOffset + 2 * kInfoStationEntryLength, local);
+  EXPECT_EQ(stationsFromNetworkInfo(confirmation), (std::vector<Mac>{local, peer, local}));
+}
+
+// The built stand-ins on a simulated network of their own.
+class StandinsOnSimulatedNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kToolkit + "/int6kstat")) GTEST_SKIP() << "stand-ins not built";
+    ASSERT_TRUE(toolkit_.ok());
+    for (const char* tool : {"pcapdevs", "int6kstat"})
+      toolkit_.addScript(tool, std::string("CORVANE_SIMULATE=two-cards exec ") + kToolkit + "/" + tool + " \"$@\"");
+  }
+  test::FakeToolkit toolkit_;
+};
+
+TEST_F(StandinsOnSimulatedNetwork, Int6kstatAnswersOnlyForAnAvAdapter) {
+  const std::string tool = toolkit_.toolkitFolder() + "/int6kstat";
+  const ProcessRun card1 = runProcess(tool, {"-i1", "-m"});  // a Turbo adapter
+  EXPECT_EQ(card1.exitCode, 1);
+  EXPECT_TRUE(stationMacsFromOutput(card1.output).empty());
+  const ProcessRun card2 = runProcess(tool, {"-i2", "-m"});
+  EXPECT_EQ(card2.exitCode, 0);
+  EXPECT_NE(card2.output.find("02:43:56:53:00:02"), std::string::npos);
+  EXPECT_EQ(stationMacsFromOutput(card2.output).size(), 2u) << card2.output;
+}
+
+TEST_F(StandinsOnSimulatedNetwork, RefreshFindsTheAvCardAndItsStations) {
+  ManualClock clock;
+  QosServices s;
+  s.toolkitFolder = toolkit_.toolkitFolder();
+  s.clock = &clock;
+  QosEngine engine(s);
+  EXPECT_EQ(engine.refreshQosStations(), 1);
+  EXPECT_EQ(engine.qosAdapterIndex(), 2);
+  EXPECT_EQ(engine.qosCardMacText(), "02:43:56:53:00:02");
+  EXPECT_EQ(engine.qosStations().size(), 2u);
 }
 
 // Answers ARP requests on the peer end of the pair: for `good` as a host
@@ -196,18 +245,15 @@ TEST_F(OnVeth, StandinsListTheCardsOfTheNamespace) {
   const ProcessRun devices = runInNamespace(kToolkit + "/pcapdevs", {});
   ASSERT_TRUE(devices.ranToEnd());
   std::vector<std::string> listed;
-  for (int n = 1; findDeviceLine(devices.output, n).found; ++n) {
-    const std::string mac = findDeviceLine(devices.output, n).macText;
-    listed.push_back(mac);
-    const ProcessRun status = runInNamespace(kToolkit + "/int6kstat", {"-i" + std::to_string(n), "-m"});
-    ASSERT_TRUE(status.ranToEnd());
-    EXPECT_EQ(status.exitCode, 0);
-    EXPECT_NE(status.output.find(mac), std::string::npos) << status.output;
-  }
+  for (int n = 1; findDeviceLine(devices.output, n).found; ++n) listed.push_back(findDeviceLine(devices.output, n).macText);
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> ends{formatMac(link_->cardMac(0)), formatMac(link_->cardMac(1))};
   std::sort(ends.begin(), ends.end());
   EXPECT_EQ(listed, ends) << devices.output;
+  // No adapter behind either end: int6kstat names no card.
+  const ProcessRun status = runInNamespace(kToolkit + "/int6kstat", {"-i1", "-m"});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_EQ(status.output.find(listed.front()), std::string::npos) << status.output;
   EXPECT_EQ(runInNamespace(kToolkit + "/int6kstat", {"-i3", "-m"}).exitCode, 1);  // no third card
   EXPECT_EQ(runInNamespace(kToolkit + "/int6kstat", {"-i9", "-m"}).exitCode, 2);
 }

@@ -58,6 +58,12 @@ void FakeToolkit::addTool(const std::string& name, const std::string& output) {
   writeFile(toolkitFolder() + "/." + name + ".out", output);
 }
 
+void FakeToolkit::addScript(const std::string& name, const std::string& body) {
+  const std::string path = toolkitFolder() + "/" + name;
+  writeFile(path, "#!/bin/sh\n" + body + "\n");
+  ::chmod(path.c_str(), 0755);
+}
+
 void FakeToolkit::setOutput(const std::string& name, const std::string& firstArgument, const std::string& output) {
   writeFile(toolkitFolder() + "/." + name + ".out" + firstArgument, output);
 }

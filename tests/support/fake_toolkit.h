@@ -21,6 +21,8 @@ class FakeToolkit {
 
   // A tool (file name without ".exe") that prints `output` whatever its arguments.
   void addTool(const std::string& name, const std::string& output = {});
+  // A tool that runs this shell text (its arguments are "$@") and records nothing.
+  void addScript(const std::string& name, const std::string& body);
   // What it prints instead when its first argument is `firstArgument`.
   void setOutput(const std::string& name, const std::string& firstArgument, const std::string& output);
   // From now on the tool never ends by itself.

@@ -1,11 +1,12 @@
 // int6kstat -i N -m: the address of card N and, with -m, one "MAC " line per
-// station of the powerline network that the card's adapter belongs to.
+// station of the powerline network that the card's HomePlug AV adapter
+// belongs to, the adapter itself first. Nothing but a message on standard
+// error when no adapter answers on that card.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "qos/standin_text.h"
+#include "tools/standins/standin_backend.h"
 
 int main(int argc, char** argv) {
   using namespace corvane;
@@ -15,20 +16,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  auto backend = qos::standinBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "int6kstat: %s\n", error.c_str());
-    return 1;
-  }
+  auto backend = qos::standinBackend(SystemClock::instance());
+  if (!backend) return 1;
   link::Link link(*backend, SystemClock::instance());
+  link.openAllCards();
   const int card = request.number - 1;
-  if (!link.enumerateCards() || card >= link.adapterCount()) {
+  if (card >= link.adapterCount()) {
     std::fprintf(stderr, "int6kstat: there is no card %d\n", request.number);
     return 1;
   }
-  // The station list needs the network-information exchange of the message
-  // layer; until then the card line stands alone.
-  const std::vector<Mac> stations;
+  if (!link.isOpen(card)) {
+    std::fprintf(stderr, "int6kstat: card %d cannot be opened: %s\n", request.number,
+                 link.openErrorText(card).c_str());
+    return 1;
+  }
+  std::vector<Mac> stations;
+  if (!qos::queryNetworkStations(link, card, stations)) {
+    std::fprintf(stderr, "int6kstat: no HomePlug AV adapter answered on card %d\n", request.number);
+    return 1;
+  }
+  if (!request.listStations) stations.clear();
   std::fputs(qos::stationReportText(request.number, link.deviceName(card), link.cardMac(card), stations).c_str(),
              stdout);
   return 0;

@@ -2,21 +2,17 @@
 // from 1, each with its MAC address text.
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "qos/standin_text.h"
+#include "tools/standins/standin_backend.h"
 
 int main() {
-  std::string error;
-  auto backend = corvane::qos::standinBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "pcapdevs: %s\n", error.c_str());
-    return 1;
-  }
-  corvane::link::Link link(*backend, corvane::SystemClock::instance());
+  using namespace corvane;
+  auto backend = qos::standinBackend(SystemClock::instance());
+  if (!backend) return 1;
+  link::Link link(*backend, SystemClock::instance());
   if (!link.enumerateCards()) {
     std::fprintf(stderr, "pcapdevs: the capture devices could not be listed\n");
     return 1;
   }
-  std::fputs(corvane::qos::deviceListText(link).c_str(), stdout);
+  std::fputs(qos::deviceListText(link).c_str(), stdout);
   return 0;
 }

@@ -59,6 +59,7 @@ QosEngine::QosEngine(QosServices services)
       toolkit_(services_.toolkitFolder),
       ipRules_(newRuleList()),
       macRules_(newRuleList()) {
+  if (!services_.clock) services_.clock = &SystemClock::instance();
   loadRuleFile(ipRules_, services_.settingFolder, kIpRuleFile);
   loadRuleFile(macRules_, services_.settingFolder, kMacRuleFile);
 }

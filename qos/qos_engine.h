@@ -65,7 +65,7 @@ class QosProgress {
 struct QosServices {
   std::string toolkitFolder;  // empty: no tool can be run
   std::string settingFolder;  // empty: the rule files are neither read nor written
-  Clock* clock = nullptr;
+  Clock* clock = nullptr;                  // none: the system clock
   link::Link* link = nullptr;              // none: no address is resolved
   link::DeviceLock* deviceLock = nullptr;  // guards `link`
   UserInterface* ui = nullptr;

@@ -335,8 +335,12 @@ void QosPage::onConfirm() {
   const RuleKind kind = engine_->ruleMode();
   const QString address = addressBoxText(kind);
   const QString code = selectedCode();
-  if (kind == RuleKind::Ip) addIpRuleRow(address, code);
-  else addMacRuleRow(address, code);
+  if (kind == RuleKind::Ip) {
+    BusyCursor busy(session_.ui());  // the new row's address is resolved
+    addIpRuleRow(address, code);
+  } else {
+    addMacRuleRow(address, code);
+  }
   engine_->confirmRule(kind, address.toStdString(), code.toStdString());
   setPageMode(PageMode::View);
 }

@@ -1,5 +1,6 @@
 #include "qos/standin_text.h"
 
+#include "discovery/remote_table.h"
 #include "mme/frame_layout.h"
 #include "mme/message_layer.h"
 #include "qos/tool_output.h"
@@ -64,15 +65,10 @@ std::string stationReportText(int number, const std::string& interface, const Ma
 }
 
 std::vector<Mac> stationsFromNetworkInfo(const mme::AvResult& confirmation) {
-  std::vector<Mac> stations{confirmation.source()};
-  if (confirmation.at(kInfoNetworkCountOffset) == 0) return stations;
-  const std::size_t count = confirmation.at(kInfoStationCountOffset);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = kInfoStationsOffset + i * kInfoStationEntryLength;
-    if (entry + kInfoStationEntryLength > mme::AvResult::kSize) break;
-    const Mac station = confirmation.macAt(entry);
-    if (station != kZeroMac) stations.push_back(station);
-  }
+  const Mac self = confirmation.source();
+  std::vector<Mac> stations{self};
+  for (const discovery::AvStation& station : discovery::avStationList(confirmation))
+    if (station.mac != kZeroMac && station.mac != self) stations.push_back(station.mac);
   return stations;
 }
 

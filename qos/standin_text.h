@@ -17,13 +17,6 @@ namespace corvane::qos {
 // instead of the machine's cards (the GUI exports it with --simulate).
 inline constexpr char kSimulateVariable[] = "CORVANE_SIMULATE";
 
-// Where the network-information confirmation's fields sit in the decoder's
-// record (the frame's byte 21 on is copied from record byte 29).
-inline constexpr std::size_t kInfoNetworkCountOffset = 28;  // frame byte 20
-inline constexpr std::size_t kInfoStationCountOffset = 46;  // frame byte 38, first network
-inline constexpr std::size_t kInfoStationsOffset = 47;      // frame byte 39
-inline constexpr std::size_t kInfoStationEntryLength = 15;  // address first
-
 // pcapdevs: the cards of the last enumeration, numbered from 1.
 std::string deviceListText(const link::Link& link);
 
@@ -39,7 +32,7 @@ std::string stationReportText(int number, const std::string& interface, const Ma
                               const std::vector<Mac>& stations);
 
 // The stations of the first network in a network-information confirmation,
-// the answering device first; entries that do not fit the record are not read.
+// the answering device first and each once.
 std::vector<Mac> stationsFromNetworkInfo(const mme::AvResult& confirmation);
 
 // Asks the local device on the card (open, from 0) for its network

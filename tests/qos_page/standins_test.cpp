@@ -81,14 +81,14 @@ TEST(StandinText, StatArguments) {
 TEST(StandinText, StationsOfTheFirstNetwork) {
   const Mac local{0x00, 0xB0, 0x52, 0, 0, 1};
   const Mac peer{0x00, 0xB0, 0x52, 0, 0, 2};
+  constexpr std::size_t kCount = 46, kEntries = 47, kEntry = 15;  // frame bytes 38 and 39 in the record
   mme::AvResult confirmation;
   confirmation.setSource(local);
-  EXPECT_EQ(stationsFromNetworkInfo(confirmation), std::vector<Mac>{local});  // no network
-  confirmation.put8(kInfoNetworkCountOffset, 1);
-  confirmation.put8(kInfoStationCountOffset, 255);  // more than the record holds
-  confirmation.putBytes(kInfoStationsOffset, peer);
-  confirmation.putBytes(kInfoStationsOffset + 2 * kInfoStationEntryLength, local);
-  EXPECT_EQ(stationsFromNetworkInfo(confirmation), (std::vector<Mac>{local, peer, local}));
+  EXPECT_EQ(stationsFromNetworkInfo(confirmation), std::vector<Mac>{local});  // no station listed
+  confirmation.put8(kCount, 255);  // more than the record holds
+  confirmation.putBytes(kEntries, peer);
+  confirmation.putBytes(kEntries + 2 * kEntry, local);
+  EXPECT_EQ(stationsFromNetworkInfo(confirmation), (std::vector<Mac>{local, peer}));
 }
 
 // The built stand-ins on a simulated network of their own.

@@ -37,5 +37,8 @@ void printCommandHelp(std::ostream& out, const Command& command);
 int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
 int runScan(CliContext& context, Arguments& args);   // cmd_scan.cpp
 int runKeys(CliContext& context, Arguments& args);   // cmd_keys.cpp
+int runSetNetwork(CliContext& context, Arguments& args);     // cmd_set_network.cpp
+int runAddDevice(CliContext& context, Arguments& args);      // cmd_add_device.cpp
+int runVerifyPassword(CliContext& context, Arguments& args); // cmd_verify_password.cpp
 
 }  // namespace corvane::cli

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMissesTillDrop = 3;         // as the Main page starts the engine
 constexpr int kTickLimit = 100000;         // a cycle that never ends is a fault, not a wait
+constexpr std::uint8_t kSelectorParameters = 0x00;  // the parameter read of a readable device
+constexpr std::uint8_t kSelectorOther = 0x10;       // and of one not known to be readable
 
 std::string databasePath(const CliContext& context, const store::Preferences& preferences) {
   return (context.workdir() / store::databaseFileName(preferences.programTitle)).string();
@@ -65,9 +67,24 @@ bool DeviceSession::start() {
   database_.loadDatabase(discovery_.currentCardRef(), discovery_.cards());
   // Presence in the file is from the last run; this run finds its own.
   for (discovery::CardNetwork& card : discovery_.cards()) discovery::clearRemotePresence(card);
-  if (findLocalDevice()) return true;
-  context_.error(kNoLocalDeviceText);
-  return false;
+  if (!findLocalDevice()) {
+    context_.error(kNoLocalDeviceText);
+    return false;
+  }
+  readHp1Parameters();
+  return true;
+}
+
+// A plain HomePlug 1.0 device's parameters come with the scan's first phase,
+// and its network is named only once they are known: the GUI's scan has done
+// both before the user can act.
+void DeviceSession::readHp1Parameters() {
+  if (discovery_.currentIsAv() || discovery_.currentIsTurbo() || discovery_.parameterImageCaptured()) return;
+  const int card = discovery_.currentCard();
+  const bool readable = discovery_.localDevice(card).parametersReadable != 0;
+  layer_.sendParameterRead(card, link_.cardMac(card), kBroadcastMac, readable ? kSelectorParameters : kSelectorOther);
+  layer_.pumpHp1Replies();
+  if (discovery_.parameterImageCaptured()) discovery_.runFullScanStep();
 }
 
 // The current card when its device answers, else the first card with one,

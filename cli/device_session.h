@@ -67,6 +67,7 @@ class DeviceSession {
 
  private:
   bool findLocalDevice();
+  void readHp1Parameters();
   void runCycle();
 
   CliContext& context_;

@@ -1,22 +1,12 @@
 #include "security/add_device_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <mutex>
 
 #include "security/user_command.h"
 
 namespace corvane::security {
-
-namespace {
-
-constexpr int kPictureWidth = 120;
-constexpr int kMargin = 10;
-
-}  // namespace
 
 int AddDeviceDialog::run(DeviceDialogServices services, QWidget* owner) {
   AddDeviceDialog dialog(std::move(services), owner);
@@ -30,18 +20,10 @@ AddDeviceDialog::AddDeviceDialog(DeviceDialogServices services, QWidget* parent)
   passwordEdit_ = makePasswordEdit();
   // The box starts with a stand-in text, shown hidden like any password.
   passwordEdit_->setText(QString::fromLatin1(kPasswordPlaceholder));
-  QDialogButtonBox* buttons = makeButtons();
-  connect(buttons, &QDialogButtonBox::accepted, this, &AddDeviceDialog::submit);
-
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Device Name:"), nameEdit_);
   form->addRow(QStringLiteral("Password:"), passwordEdit_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(kDevicePictureX + kPictureWidth + kMargin, kMargin, kMargin, kMargin);
-  layout->addLayout(form);
-  layout->addWidget(makeHelpText());
-  layout->addStretch();
-  layout->addWidget(buttons);
+  layOut(form, nullptr, [this] { submit(); });
 
   nameEdit_->selectAll();
   nameEdit_->setFocus();

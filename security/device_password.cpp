@@ -99,11 +99,11 @@ void reportVerification(UserInterface& ui, bool add, bool success) {
 std::string_view devicePictureFile(const discovery::CardNetwork& card) {
   for (const discovery::RemoteDevice& slot : card.remotes) {
     if (slot.mac == kZeroMac || slot.remoteType == 0) continue;
-    if (slot.remoteType == discovery::kRemoteAv) return "oemDevice.bmp";
-    if (slot.remoteType == discovery::kRemoteTurbo) return "oemDeviceIconHS.bmp";
+    if (slot.remoteType == discovery::kRemoteAv) return kAvDevicePicture;
+    if (slot.remoteType == discovery::kRemoteTurbo) return kTurboDevicePicture;
     break;
   }
-  return "oemDeviceIconLS.bmp";
+  return kPlainDevicePicture;
 }
 
 void insertPasswordDashes(std::string& text) {

@@ -46,6 +46,9 @@ inline constexpr char kEnterPasswordText[] = "Please enter a Password.";
 // The device pictures of the two dialogs, drawn at (10, 70).
 inline constexpr int kDevicePictureX = 10;
 inline constexpr int kDevicePictureY = 70;
+inline constexpr char kAvDevicePicture[] = "oemDevice.bmp";
+inline constexpr char kTurboDevicePicture[] = "oemDeviceIconHS.bmp";
+inline constexpr char kPlainDevicePicture[] = "oemDeviceIconLS.bmp";
 // By the first remote device of known type: AV, Turbo, otherwise (also none).
 std::string_view devicePictureFile(const discovery::CardNetwork& card);
 

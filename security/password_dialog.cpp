@@ -29,6 +29,11 @@ DeviceDialog::DeviceDialog(DeviceDialogServices services, const QString& title, 
   setWindowTitle(title);
   setMinimumHeight(kDevicePictureY + kPictureHeight + kMargin);
   scanWasOn_ = services_.setAutoScan ? services_.setAutoScan(false) : false;
+  // Discovery's state is read only while no operation runs.
+  std::string_view file = kPlainDevicePicture;
+  std::unique_lock hold(flow().keys.deviceLock(), std::try_to_lock);
+  if (hold.owns_lock()) file = devicePictureFile(flow().keys.discovery().currentNetwork());
+  picture_ = QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
 }
 
 void DeviceDialog::done(int result) {
@@ -39,9 +44,7 @@ void DeviceDialog::done(int result) {
 
 void DeviceDialog::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  const std::string_view file = devicePictureFile(flow().keys.discovery().currentNetwork());
-  ui::drawBitmap(QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())), this, kDevicePictureX,
-                 kDevicePictureY);
+  ui::drawBitmap(picture_, this, kDevicePictureX, kDevicePictureY);
 }
 
 QLineEdit* DeviceDialog::makePasswordEdit() {
@@ -52,16 +55,19 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
   return edit;
 }
 
-QLabel* DeviceDialog::makeHelpText() {
-  auto* label = new QLabel(QString::fromUtf8(kPasswordHelpText), this);
-  label->setWordWrap(true);
-  return label;
-}
-
-QDialogButtonBox* DeviceDialog::makeButtons() {
+void DeviceDialog::layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit) {
+  auto* help = new QLabel(QString::fromUtf8(kPasswordHelpText), this);
+  help->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, std::move(submit));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  return buttons;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kDevicePictureX + kPictureWidth + kMargin, kMargin, kMargin, kMargin);
+  layout->addLayout(form);
+  layout->addWidget(help);
+  if (progress) layout->addWidget(progress);
+  layout->addStretch();
+  layout->addWidget(buttons);
 }
 
 int PasswordDialog::run(DeviceDialogServices services, const std::optional<SelectedDevice>& selection,
@@ -84,19 +90,10 @@ PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevi
   passwordEdit_ = makePasswordEdit();
   progressField_ = new QLabel(this);
   progressField_->setObjectName(QStringLiteral("progress"));  // control 1099
-  QDialogButtonBox* buttons = makeButtons();
-  connect(buttons, &QDialogButtonBox::accepted, this, &PasswordDialog::submit);
-
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Device:"), deviceField_);
   form->addRow(QStringLiteral("Password:"), passwordEdit_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(kDevicePictureX + kPictureWidth + kMargin, kMargin, kMargin, kMargin);
-  layout->addLayout(form);
-  layout->addWidget(makeHelpText());
-  layout->addWidget(progressField_);
-  layout->addStretch();
-  layout->addWidget(buttons);
+  layOut(form, progressField_, [this] { submit(); });
 
   // A marker from the last test is not part of the password.
   if (store::DeviceRecord* record = flow().database.recordAt(recordIndex_)) {

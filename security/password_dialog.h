@@ -11,7 +11,7 @@
 
 #include "security/device_password.h"
 
-class QDialogButtonBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPaintEvent;
@@ -47,13 +47,15 @@ class DeviceDialog : public QDialog {
  protected:
   void paintEvent(QPaintEvent* event) override;
   QLineEdit* makePasswordEdit();
-  QLabel* makeHelpText();
-  QDialogButtonBox* makeButtons();
+  // The form beside the picture, the help text, `progress` when given, then
+  // OK and Cancel; OK runs `submit`.
+  void layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit);
   PasswordWorkflow& flow() { return *services_.flow; }
 
   DeviceDialogServices services_;
 
  private:
+  QString picture_;
   bool scanWasOn_ = false;
   bool scanRestored_ = false;
 };

@@ -76,7 +76,9 @@ PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
   connect(localOnlyButton_, &QPushButton::clicked, this, [this] { applyName(false); });
   connect(allDevicesButton_, &QPushButton::clicked, this, [this] { applyName(true); });
 
-  if (services_.keys->discovery().currentNetwork().localPresent) showCardNetworkName();
+  // Discovery's state is read only while no operation runs.
+  std::unique_lock hold(services_.keys->deviceLock(), std::try_to_lock);
+  if (hold.owns_lock() && services_.keys->discovery().currentNetwork().localPresent) showCardNetworkName();
   nameEdit_->selectAll();
 }
 
@@ -102,7 +104,8 @@ void PrivacyPage::showCardNetworkName() {
 }
 
 void PrivacyPage::onActivated() {
-  if (!localPresent()) return;
+  std::unique_lock hold(services_.keys->deviceLock(), std::try_to_lock);
+  if (!hold.owns_lock() || !localPresent()) return;
   showCardNetworkName();
   nameEdit_->setFocus();
 }

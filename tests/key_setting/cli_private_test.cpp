@@ -4,14 +4,12 @@
 // keep their keys between runs.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <future>
 #include <map>
-#include <system_error>
 
 #include "cli_scan/programs.h"
+#include "discovery/discovery_bench.h"
 #include "support/netns.h"
 
 namespace corvane::test {
@@ -19,21 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-priv-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using WorkFolder = discovery::testing::TempDir;
 
 TEST(CliPrivate, PrintsTheOutcomesAndFailsUnlessTheyWorked) {
   struct Case {

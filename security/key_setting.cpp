@@ -274,6 +274,7 @@ int KeySetting::awaitKeyConfirmation(Mac& target) {
         return kKeySetConfirmed;
       }
     }
+    // An empty poll sleeps too: a wait that spins burns a core and never lets a test clock move.
     link_.clock().sleepMs(1);
   }
   return kKeyNotConfirmed;

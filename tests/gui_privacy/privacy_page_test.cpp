@@ -7,7 +7,6 @@
 // Before Qt: the simulator's headers use the word Qt takes for its slots.
 #include "key_setting/membership_bench.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "security/add_device_dialog.h"
 #include "security/password_dialog.h"
 #include "security/privacy_page.h"
+#include "support/qt_environment.h"
 
 namespace corvane::security::testing {
 namespace {
@@ -30,18 +30,7 @@ const Mac kHp1Stranger{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x03};
 const KeyBlock kPublicKey = deriveNetworkMembershipKey("HomePlugAV");
 constexpr char kInProgress[] = "Another operation is in progress. Please wait until it has finished.";
 
-class QtTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "gui_privacy";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
 template <typename Bench>
 PrivacyPageServices pageServices(Bench& bench, int* refreshes) {
@@ -54,10 +43,9 @@ PrivacyPageServices pageServices(Bench& bench, int* refreshes) {
   return services;
 }
 
-class PrivacyPageTest : public QtTest {
+class PrivacyPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtTest::SetUp();
     bench.scan();
     for (const auto& info : bench.scenario().deviceInfo())
       if (info.mac != kLocal) bench.givePassword(info.mac, info.password);
@@ -174,10 +162,9 @@ TEST_F(PrivacyPageTest, ALockHeldElsewhereRefusesTheButtons) {
 }
 
 // HomePlug 1.0: the dialogs and the public name that needs a Turbo device.
-class Hp1Dialogs : public QtTest {
+class Hp1Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtTest::SetUp();
     bench.addCard(hp1Adapter(kHp1Local, false, "HPLC-LOCL-PASS-0001", "HomePlug"));
     bench.addRemote(remote);
     bench.scan();

@@ -1,6 +1,7 @@
 #include "diagnostics/diagnostics.h"
 
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -68,7 +69,7 @@ void Diagnostics::saveReport() {
 }
 
 void Diagnostics::printReport(const std::string& folder) {
-  const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + kPrintFileName;
+  const std::string path = (std::filesystem::path(folder.empty() ? "." : folder) / kPrintFileName).string();
   // A report that cannot be written leaves the old file to be printed.
   writeDiagnosticsReport(path);
   if (ui_.printTextFile(path) == UserInterface::PrintResult::NoPrinter)

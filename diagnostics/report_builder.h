@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/host_info.h"
+#include "diagnostics/host_macs.h"
 #include "diagnostics/report_sink.h"
 #include "discovery/remote_records.h"
 #include "store/database.h"
@@ -18,7 +19,6 @@
 
 namespace corvane::diagnostics {
 
-inline constexpr std::size_t kHostMacTextMax = 263;  // longest hostMacList entry
 inline constexpr std::size_t kHostTextMax = 79;      // computer and user names
 inline constexpr char kLibraryName[] = "libpcap";    // the capture library
 inline constexpr char kReleaseLabel[] = "Beta: December 18, 2009";

@@ -33,7 +33,11 @@ constexpr Command kCommands[] = {
     {"add-device", "--name NAME --password PW", "Add the device with that device password to your network.", "",
      nullptr},
     {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.", "", nullptr},
-    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
+    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.",
+     "Scans each card with a local device for one cycle, as scan does (new devices get records and the\n"
+     "device database is saved), then writes the report to FILE, or to standard output without --out.\n"
+     "Device passwords are masked; network keys and private network names are never written.",
+     runReport},
     {"upgrade-av", "--nvm FILE --pib FILE",
      "Upgrade a HomePlug AV local device with a firmware image and a parameter block.", "", nullptr},
     {"upgrade-turbo", "--img FILE [--cfg FILE]",

@@ -37,5 +37,6 @@ void printCommandHelp(std::ostream& out, const Command& command);
 int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
 int runScan(CliContext& context, Arguments& args);   // cmd_scan.cpp
 int runKeys(CliContext& context, Arguments& args);   // cmd_keys.cpp
+int runReport(CliContext& context, Arguments& args); // cmd_report.cpp
 
 }  // namespace corvane::cli

@@ -23,17 +23,11 @@ std::string readText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the Main page's deleteRecord does to the tables: the device's slot
-// leaves the current card (later slots move down), then its record.
+// The Main page's deleteRecord: the device's slot, then its record.
 void deleteRecordAndSlot(ReportNetwork& network, int index) {
   const store::DeviceRecord* record = recordOf(network.database, index);
   ASSERT_NE(record, nullptr);
-  auto& slots = network.card(0).remotes;
-  const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RemoteDevice& r) { return r.mac == record->recordMac; });
-  if (slot != slots.end()) {
-    std::move(slot + 1, slots.end(), slot);
-    slots.back() = RemoteDevice{};
-  }
+  removeSlot(network.card(0), record->recordMac);
   network.database.removeRecord(index);
 }
 

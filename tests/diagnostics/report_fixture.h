@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -191,6 +192,16 @@ class ReportNetwork {
     database.appendRecord(record);
   }
 };
+
+// What the Main page's deleteRecord does to a card's table: the device's
+// slot leaves it and the later slots move down.
+inline void removeSlot(CardNetwork& card, const Mac& mac) {
+  auto& slots = card.remotes;
+  const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RemoteDevice& r) { return r.mac == mac; });
+  if (slot == slots.end()) return;
+  std::move(slot + 1, slots.end(), slot);
+  slots.back() = RemoteDevice{};
+}
 
 // The report's lines, without their line ends.
 inline std::vector<std::string> linesOf(std::string_view text) {

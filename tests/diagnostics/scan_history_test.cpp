@@ -32,13 +32,7 @@ class ScannedNetwork : public ::testing::Test {
     };
     // What the Main page's deleteRecord does to the tables.
     s.deleteRecord = [this](int index) {
-      const Mac mac = bench.database.record(index - 1).recordMac;
-      auto& slots = bench.discovery.currentNetwork().remotes;
-      const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RemoteDevice& r) { return r.mac == mac; });
-      if (slot != slots.end()) {
-        std::move(slot + 1, slots.end(), slot);
-        slots.back() = RemoteDevice{};
-      }
+      removeSlot(bench.discovery.currentNetwork(), bench.database.record(index - 1).recordMac);
       bench.database.removeRecord(index);
     };
     s.lock = &bench.lock;

@@ -196,11 +196,11 @@ class ReportNetwork {
 // What the Main page's deleteRecord does to a card's table: the device's
 // slot leaves it and the later slots move down.
 inline void removeSlot(CardNetwork& card, const Mac& mac) {
-  auto& slots = card.remotes;
-  const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RemoteDevice& r) { return r.mac == mac; });
-  if (slot == slots.end()) return;
-  std::move(slot + 1, slots.end(), slot);
-  slots.back() = RemoteDevice{};
+  auto& table = card.remotes;
+  const auto slot = std::find_if(table.begin(), table.end(), [&](const RemoteDevice& r) { return r.mac == mac; });
+  if (slot == table.end()) return;
+  std::move(slot + 1, table.end(), slot);
+  table.back() = RemoteDevice{};
 }
 
 // The report's lines, without their line ends.

@@ -37,7 +37,6 @@ constexpr std::array<ColumnSpec, 6> kTechnicalColumns{{
     {"Hi Rate", 50},
     {"Low Rate", 60},
 }};
-constexpr int kTechnicalLevel = 2;
 
 void addColumns(QTreeWidget* list, const std::vector<ColumnSpec>& columns) {
   QStringList headers;
@@ -159,5 +158,9 @@ std::optional<std::string> DiagnosticsPage::selectedRowMacText() const {
 }
 
 void DiagnosticsPage::deleteClicked() { context_.diagnostics.deleteHistoryDevice(selectedRowMacText()); }
+
+app::PageFactory diagnosticsPageFactory(DiagnosticsPageContext context) {
+  return [context](QWidget* parent) -> app::Page* { return new DiagnosticsPage(context, parent); };
+}
 
 }  // namespace corvane::diagnostics

@@ -4,9 +4,11 @@
 // Delete button, and Save Report and Print Report. Automatic scanning is
 // paused while the page is shown, so the lists show the devices as they
 // were when it was opened; every repaint builds them again.
+#include <optional>
 #include <string>
 
 #include "app/auto_scan.h"
+#include "app/main_window.h"
 #include "app/page.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/report_sink.h"
@@ -67,5 +69,9 @@ class DiagnosticsPage final : public app::Page {
   QPushButton* save_ = nullptr;
   QPushButton* print_ = nullptr;
 };
+
+// The Diagnostics tab of the main window; the context's references must
+// outlive the window.
+app::PageFactory diagnosticsPageFactory(DiagnosticsPageContext context);
 
 }  // namespace corvane::diagnostics

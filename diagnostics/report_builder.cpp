@@ -1,13 +1,17 @@
 #include "diagnostics/report_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "diagnostics/secret_masks.h"
 #include "diagnostics/time_text.h"
+#include "discovery/local_device.h"
 #include "discovery/remote_records.h"
 #include "platform/mac.h"
+#include "security/keys.h"
 
 namespace corvane::diagnostics {
 
@@ -16,11 +20,6 @@ namespace {
 using discovery::CardNetwork;
 using discovery::fixedText;
 using discovery::RemoteDevice;
-
-// Local device types of a card record (`localType`).
-constexpr std::int32_t kLocalTurbo = 2;
-constexpr std::int32_t kLocalAv = 4;
-constexpr int kTechnicalLevel = 2;  // diagnosticsLevel that adds the technical lines
 
 [[gnu::format(printf, 1, 2)]] std::string format(const char* pattern, ...) {
   va_list args;
@@ -83,13 +82,13 @@ class Builder {
                                                                 : security::kDefaultHp1NetworkName);
     out_.line("   Network name: " + shownNetworkName(fixedText(card.networkName)));
     const LocalIdentityTexts& texts = in_.texts;
-    if (technical() && card.localType == kLocalTurbo)
+    if (technical() && card.localType == discovery::kTypeTurbo)
       out_.line(format("   Vendor: %s, Product: %s.", texts.turboVendor.c_str(), texts.turboProduct.c_str()));
     else
       out_.line("   Vendor: " + vendorOf(card.localMac));
-    if (card.localType == kLocalTurbo)
+    if (card.localType == discovery::kTypeTurbo)
       out_.line(format("   Firmware:MAC %s   ( %s )", texts.turboVersion.c_str(), texts.turboFirmware.c_str()));
-    else if (card.localType == kLocalAv)
+    else if (card.localType == discovery::kTypeAv)
       out_.line(format("   Firmware: %s ", texts.avVersion.c_str()));
     else
       out_.line("   Firmware: HP 1.0");

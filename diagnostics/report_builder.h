@@ -20,6 +20,7 @@
 namespace corvane::diagnostics {
 
 inline constexpr std::size_t kHostTextMax = 79;      // computer and user names
+inline constexpr int kTechnicalLevel = 2;  // diagnosticsLevel that adds technical lines and columns
 inline constexpr char kLibraryName[] = "libpcap";    // the capture library
 inline constexpr char kReleaseLabel[] = "Beta: December 18, 2009";
 inline constexpr char kNotEnteredText[] = "--- not entered ---";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <future>
 #include <thread>
 
 #include "report_fixture.h"
@@ -80,22 +81,20 @@ TEST_F(DiagnosticsTest, ListsGoToThePageAndRenewHostMacList) {
 }
 
 TEST_F(DiagnosticsTest, NothingIsBuiltWhileAWorkerHoldsTheDeviceLock) {
-  std::mutex started;
-  started.lock();
-  std::mutex release;
-  release.lock();
+  std::promise<void> started;
+  std::promise<void> release;
   std::thread worker([&] {
     std::lock_guard hold(lock);
-    started.unlock();
-    std::lock_guard wait(release);
+    started.set_value();
+    release.get_future().wait();
   });
-  started.lock();
+  started.get_future().wait();
   diagnostics.fillDiagnosticsLists();
   EXPECT_EQ(showCount, 0);
   EXPECT_FALSE(diagnostics.reportText().has_value());
   network.ui.queueFile(folder.file("busy.txt"));
   diagnostics.saveReport();
-  release.unlock();
+  release.set_value();
   worker.join();
   EXPECT_FALSE(std::filesystem::exists(folder.file("busy.txt")));
   ASSERT_EQ(network.ui.messages().size(), 1u);

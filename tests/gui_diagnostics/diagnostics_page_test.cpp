@@ -169,6 +169,13 @@ TEST_F(PageTest, SaveAndPrintButtons) {
 TEST_F(PageTest, ClosedPageNoLongerReceivesLists) {
   page.reset();
   EXPECT_FALSE(diagnostics->showLists);
+  // The window's factory makes the same page.
+  std::unique_ptr<app::Page> made(
+      diagnosticsPageFactory({*diagnostics, autoScan, network.preferences, folder.file("")})(nullptr));
+  ASSERT_NE(dynamic_cast<DiagnosticsPage*>(made.get()), nullptr);
+  EXPECT_TRUE(diagnostics->showLists);
+  made.reset();
+  EXPECT_FALSE(diagnostics->showLists);
   diagnostics->fillDiagnosticsLists();
   EXPECT_EQ(diagnostics->hostMacList().size(), 3u);
 }

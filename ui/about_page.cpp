@@ -58,7 +58,6 @@ AboutPage::AboutPage(AboutPageContext context, QWidget* parent)
   auto* group = new QGroupBox(kPreferencesGroup, this);
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(autoScan_);
-  groupLayout->addStretch();
 
   const int picturesEnd = std::max(pictureBottom(picture(kBigLogoFile), p.bigLogoY),
                                    pictureBottom(picture(kCertFile), kAboutCertY));
@@ -70,7 +69,8 @@ AboutPage::AboutPage(AboutPageContext context, QWidget* parent)
   layout->addWidget(release_);
   layout->addWidget(webAddress_, 0, Qt::AlignLeft);
   layout->addSpacing(8);
-  layout->addWidget(group, 1);
+  layout->addWidget(group);
+  layout->addStretch(1);
 
   connect(autoScan_, &QCheckBox::clicked, this, &AboutPage::autoScanClicked);
   connect(webAddress_, &QPushButton::clicked, this, &AboutPage::openWebAddress);

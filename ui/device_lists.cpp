@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cmath>
 
 #include "ui/bitmap.h"
 
@@ -18,8 +17,7 @@ constexpr QRgb kLocalTextColour = qRgb(0x11, 0x00, 0x88);
 constexpr QRgb kGridColour = qRgb(0xD4, 0xD4, 0xD4);
 constexpr int kSlotRole = Qt::UserRole;  // the row's item value: its slot on the card
 constexpr std::size_t kMacTextLength = 79;
-constexpr int kDialogFontHeight = 13;  // pixels: the old dialogs' 8-point system font
-constexpr int kCellPadding = 16;       // both margins of a cell's text
+constexpr int kCellPadding = 16;       // both margins of a cell's text and the icon's gap
 constexpr int kMaxSavedWidth = 4000;   // a wider saved width is not believed
 constexpr int kFitHeaderWidth = store::kHeaderFitWidth;
 constexpr int kFitContentsWidth = -1;
@@ -55,17 +53,16 @@ void setupReportList(QTreeWidget& list) {
   list.header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-// The widest label a quality style can show at a family's full-scale rate.
+// The widest label a quality style shows up to each family's full-scale rate.
 QString qualitySample(const QualityLabels& quality) {
   QString widest;
-  for (const double rate : {kFullScaleHomePlug1, kFullScaleTurbo, kFullScaleAv})
-    for (const std::int32_t type : {discovery::kRemoteHomePlug1, discovery::kRemoteTurbo,
-                                    discovery::kRemoteAv}) {
-      const QString label = text(quality.qualityLabel(rate, type));
-      if (label.size() > widest.size()) widest = label;
-    }
-  for (const auto& label : quality.labels())
+  const auto consider = [&widest](const std::string& label) {
     if (static_cast<qsizetype>(label.size()) > widest.size()) widest = text(label);
+  };
+  consider(quality.qualityLabel(kFullScaleHomePlug1, discovery::kRemoteHomePlug1));
+  consider(quality.qualityLabel(kFullScaleTurbo, discovery::kRemoteTurbo));
+  consider(quality.qualityLabel(kFullScaleAv, discovery::kRemoteAv));
+  for (const auto& label : quality.labels()) consider(label);
   return widest;
 }
 
@@ -84,10 +81,20 @@ QColor colourOfCode(std::int32_t code) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-int scaledColumnWidth(const QWidget& list, int width, const QString& sample) {
-  const QFontMetrics metrics = list.fontMetrics();
-  const int scaled = static_cast<int>(std::lround(double(width) * metrics.height() / kDialogFontHeight));
-  return std::max({width, scaled, metrics.horizontalAdvance(sample) + kCellPadding});
+// A column's width: its width at creation, widened to fit its header and a
+// sample of its widest cell (with the row icon in the first column) in the
+// list's own font.
+int fittingWidth(const QTreeWidget& list, int section, int width, const QString& sample) {
+  const int icon = section == 0 ? list.iconSize().width() : 0;
+  return std::max({width, list.header()->sectionSizeHint(section),
+                   list.fontMetrics().horizontalAdvance(sample) + icon + kCellPadding});
+}
+
+// The list is never narrower than its columns as created, so none is clipped.
+void fitWidthToColumns(QTreeWidget& list) {
+  int width = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+  for (int section = 0; section < list.header()->count(); ++section) width += list.header()->sectionSize(section);
+  list.setMinimumWidth(width);
 }
 
 // A remote row; it sorts by the list's rule for its slot.
@@ -136,7 +143,9 @@ LocalDeviceList::LocalDeviceList(const store::Preferences& preferences, QWidget*
   if (preferences.iconSize != 0) setIconSize(QSize(preferences.iconSize, preferences.iconSize));
   setHeaderLabels({kDeviceTypeHeader, kLocalMacHeader});
   header()->setSectionsMovable(false);
-  header()->resizeSection(0, scaledColumnWidth(*this, kDeviceTypeWidth, "HomePlug Turbo Device"));
+  header()->resizeSection(0, fittingWidth(*this, 0, kDeviceTypeWidth, "HomePlug Turbo Device"));
+  header()->resizeSection(1, fittingWidth(*this, 1, 0, kWidthSamples[kMacColumn]));
+  fitWidthToColumns(*this);
 }
 
 void LocalDeviceList::fillLocalList(const std::vector<Row>& rows, int selectedRow) {
@@ -196,10 +205,9 @@ void RemoteDeviceList::setupColumns() {
     const int column = columns_[static_cast<std::size_t>(section)];
     QString sample = kWidthSamples[column];
     if (column == kQualityColumn) sample = qualitySample(context_.quality);
-    int width = scaledColumnWidth(*this, kRemoteColumns[static_cast<std::size_t>(column)].width, sample);
-    if (column == kNameColumn) width += iconSize().width();
-    head->resizeSection(section, width);
+    head->resizeSection(section, fittingWidth(*this, section, kRemoteColumns[static_cast<std::size_t>(column)].width, sample));
   }
+  fitWidthToColumns(*this);
   connect(head, &QHeaderView::sectionClicked, this,
           [this](int section) { emit columnClicked(columnOfSection(section)); });
 }

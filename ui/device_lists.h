@@ -29,10 +29,6 @@ namespace corvane::ui {
 // above 4 the code itself as 0x00BBGGRR, 0 and below black.
 QColor colourOfCode(std::int32_t code);
 
-// Widens a column from its width at 96 dpi in the system font of the old
-// dialogs to the list's own font, and at least to fit the sample text.
-int scaledColumnWidth(const QWidget& list, int width, const QString& sample);
-
 class LocalDeviceList final : public QTreeWidget {
   Q_OBJECT
  public:

@@ -84,6 +84,7 @@ MainPage::~MainPage() {
   services.enableUpgradeButton = nullptr;
   core_.database.remoteList = {};
   core_.shared.autoScanChanged = nullptr;
+  core_.shared.deleteRecord = nullptr;
 }
 
 // ---- creation ----
@@ -184,10 +185,10 @@ void MainPage::buildControls() {
   connect(rename_, &QPushButton::clicked, this, &MainPage::renameClicked);
   connect(upgrade_, &QPushButton::clicked, this, &MainPage::upgradeClicked);
   connect(password_, &QPushButton::clicked, this, [this] {
-    if (context_.hooks.openPasswordDialog) context_.hooks.openPasswordDialog(this);
+    if (context_.hooks.openPasswordDialog) context_.hooks.openPasswordDialog(*this);
   });
   connect(add_, &QPushButton::clicked, this, [this] {
-    if (context_.hooks.openAddDeviceDialog) context_.hooks.openAddDeviceDialog(this);
+    if (context_.hooks.openAddDeviceDialog) context_.hooks.openAddDeviceDialog(*this);
   });
   connect(localList_->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { columnClicked(section, false); });
@@ -205,6 +206,7 @@ void MainPage::wireDiscovery() {
   services.enableUpgradeButton = [this](bool enabled) { upgrade_->setEnabled(enabled); };
   // The About page switched it: the status names the new state at once.
   core_.shared.autoScanChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
+  core_.shared.deleteRecord = [this](int index) { deleteRecord(index); };
 }
 
 void MainPage::loadDatabase() {
@@ -405,11 +407,11 @@ void MainPage::applyRename(int row, const QString& text) {
 void MainPage::upgradeClicked() {
   const auto& hooks = context_.hooks;
   if (core_.discovery.currentIsTurbo()) {
-    if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(this);
+    if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
   } else if (core_.discovery.currentIsAv()) {
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
       core_.session.ui().messageBox(kNoFirmwareType, "Information", MessageIcon::Information);
-    if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(this);
+    if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(*this);
   } else {
     core_.session.ui().messageBox(kNoUpgrade, "Stop", MessageIcon::Information);
   }

@@ -21,21 +21,24 @@ class QPushButton;
 
 namespace corvane::ui {
 
+class MainPage;
+
 inline constexpr char kSmallLogoFile[] = "oemSmall.bmp";
 inline constexpr char kMainCertFile[] = "cert.bmp";
 inline constexpr int kMissesTillDrop = 3;  // full steps a silent device stays listed
 inline constexpr int kCreationRefreshPhase = 5;
 
-// What other subsystems plug into the page. Unset ones do nothing.
+// What other subsystems plug into the page. Unset ones do nothing. The
+// dialogs get the page: their owner, its remote list and renameIndex.
 struct MainPageHooks {
-  // "Set Device Password" and "Add Device to Network", owned by the page.
-  std::function<void(QWidget* owner)> openPasswordDialog;
-  std::function<void(QWidget* owner)> openAddDeviceDialog;
+  // "Set Device Password" and "Add Device to Network".
+  std::function<void(MainPage& page)> openPasswordDialog;
+  std::function<void(MainPage& page)> openAddDeviceDialog;
   // The Turbo "Config & Image" dialog; the AV configuration block read
   // (false when it failed) and the "Enter PIB & NVM files" dialog.
-  std::function<void(QWidget* owner)> openTurboUpgradeDialog;
+  std::function<void(MainPage& page)> openTurboUpgradeDialog;
   std::function<bool()> readAvConfigBlock;
-  std::function<void(QWidget* owner)> openAvUpgradeDialog;
+  std::function<void(MainPage& page)> openAvUpgradeDialog;
   // Rebuilds the Diagnostics page's lists (and the host MAC list).
   std::function<void()> fillDiagnosticsLists;
 };
@@ -84,7 +87,10 @@ class MainPage final : public app::Page {
   QPushButton* upgradeButton() const { return upgrade_; }
   int selectedLocalRow() const { return selectedLocalRow_; }
   int selectedRemoteRow() const { return selectedRemoteRow_; }
+  // The record being renamed, shared with the password dialog (1-based).
   int renameIndex() const { return renameIndex_; }
+  void setRenameIndex(int index) { renameIndex_ = index; }
+  DeviceCore& core() const { return core_; }
 
  protected:
   // Every repaint also rebuilds the Diagnostics page's lists, just after it.

@@ -11,6 +11,10 @@ struct SharedPageState {
   std::uint16_t autoScan = 1;
   // Told when the About page changed it (the Main page shows the new state).
   std::function<void()> autoScanChanged;
+  // The Main page's deleteRecord (1-based index): the record, its device's
+  // slot and its list row go; for the Diagnostics page's history. Unset
+  // while the Main page does not exist.
+  std::function<void(int index)> deleteRecord;
 };
 
 }  // namespace corvane::ui

@@ -49,7 +49,9 @@ class MainPageBench {
  public:
   // scenario: a built-in name or JSON text of the scenario file format.
   // prefs: written as the folder's "OEMPrefs.dat" first.
-  MainPageBench(const TempDir& folder, const std::string& scenario, const store::Preferences* prefs = nullptr) {
+  MainPageBench(const TempDir& folder, const std::string& scenario, const store::Preferences* prefs = nullptr,
+                ui::MainPageHooks hooks = {})
+      : hooks_(std::move(hooks)) {
     if (prefs) {
       const auto bytes = store::encodePreferences(*prefs);
       std::ofstream(folder.file(store::kPreferencesFileName), std::ios::binary)
@@ -140,8 +142,8 @@ class MainPageBench {
     app::PageFactories f;
     const QString pictures = QString(CORVANE_SOURCE_DIR) + "/data";
     f.main = [this, pictures](QWidget* parent) {
-      return new ui::MainPage(ui::MainPageContext{*core, pictures, [] { return std::int64_t{1'700'000'000}; }, {}},
-                              parent);
+      return new ui::MainPage(
+          ui::MainPageContext{*core, pictures, [] { return std::int64_t{1'700'000'000}; }, hooks_}, parent);
     };
     f.about = [this, pictures](QWidget* parent) {
       return new ui::AboutPage(
@@ -151,6 +153,7 @@ class MainPageBench {
     return f;
   }
 
+  ui::MainPageHooks hooks_;
   ManualClock* clock_ = nullptr;
   sim::SimulatedNetwork* network_ = nullptr;
 };

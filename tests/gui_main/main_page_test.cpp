@@ -69,8 +69,8 @@ TEST(MainPage, FirstStartOnTheHomeNetworkListsTheDevicesWithRates) {
   EXPECT_TRUE(page.upgradeButton()->isHidden());
   EXPECT_TRUE(page.upgradeButton()->isEnabled());  // an AV local device can be upgraded
 
-  // Leaving the page writes the database; the next start finds the names again.
-  bench.selectTab("Privacy");
+  EXPECT_EQ(bench.ui.busyDepth(), 0);  // every wait cursor was taken back
+  bench.selectTab("Privacy");  // leaving the page writes the database
   EXPECT_TRUE(std::filesystem::exists(folder.file("Corvane Utility.data")));
 }
 
@@ -316,6 +316,39 @@ TEST(MainPage, ScanWaitsForAWorkerThatHoldsTheDevices) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Another operation is in progress. Please wait until it has finished.");
   EXPECT_EQ(rows(bench), 3);  // nothing was rescanned
+}
+
+TEST(MainPage, DialogButtonsHandThePageToTheirDialogs) {
+  TempDir folder;
+  std::vector<std::string> opened;
+  MainPageHooks hooks;
+  hooks.openPasswordDialog = [&](MainPage& page) { opened.push_back("password " + std::to_string(page.renameIndex())); };
+  hooks.openAddDeviceDialog = [&](MainPage&) { opened.push_back("add"); };
+  MainPageBench bench(folder, "home-av", nullptr, hooks);
+  bench.page().setRenameIndex(2);
+  bench.page().passwordButton()->click();
+  bench.page().addButton()->click();
+  EXPECT_EQ(opened, (std::vector<std::string>{"password 2", "add"}));
+
+  // Without dialogs the buttons do nothing.
+  TempDir other;
+  MainPageBench plain(other, "home-av");
+  plain.page().passwordButton()->click();
+  plain.page().addButton()->click();
+  EXPECT_TRUE(plain.ui.messages().empty());
+}
+
+TEST(MainPage, AnotherPageDeletesARecordWithItsRow) {
+  TempDir folder;
+  MainPageBench bench(folder, "home-av");
+  ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3; }));
+  const int index = bench.core->database.findRecordByMac(kStation2);
+  ASSERT_NE(index, 0);
+  ASSERT_TRUE(bench.core->shared.deleteRecord);
+  bench.core->shared.deleteRecord(index);
+  EXPECT_EQ(bench.core->database.findRecordByMac(kStation2), 0);
+  EXPECT_FALSE(column(*bench.page().remoteList(), kMacColumn).contains("00:B0:52:5C:A0:02"));
+  EXPECT_EQ(bench.core->discovery.findRemote(kStation2), nullptr);
 }
 
 TEST(MainPage, UpgradeWithoutAnUpgradableDeviceSaysSo) {

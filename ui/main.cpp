@@ -17,7 +17,11 @@
 #include "qos/qos_page.h"
 #include "qos/standin_text.h"
 #include "sim/scenario.h"
+#include "ui/about_page.h"
+#include "ui/device_core.h"
+#include "ui/main_page.h"
 #include "ui/qt_user_interface.h"
+#include "ui/scan_timer.h"
 
 namespace {
 
@@ -25,8 +29,18 @@ using corvane::app::PageFactories;
 using corvane::app::Session;
 
 // The one place where the pages are plugged into the window.
-PageFactories pageFactories(Session& session) {
+PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core) {
+  const QString pictures = QString::fromStdString(session.folders().workingFolder);
   PageFactories factories;
+  factories.main = [&core, pictures](QWidget* parent) {
+    return new corvane::ui::MainPage(corvane::ui::MainPageContext{core, pictures, nullptr, {}}, parent);
+  };
+  factories.about = [&session, &core, pictures](QWidget* parent) {
+    return new corvane::ui::AboutPage(
+        corvane::ui::AboutPageContext{session.preferences(), session.autoScan(), core.shared, session.ui(),
+                                      pictures},
+        parent);
+  };
   factories.qos = corvane::qos::qosPageFactory(session);
   return factories;
 }
@@ -64,8 +78,14 @@ int main(int argc, char** argv) {
 
   Session session(std::move(options), *ui);
   return corvane::app::runStartup(session, [&](Session& s) {
+    corvane::ui::DeviceCore core(s);
+    // The scan engine's timer ticks on this thread; the engine starts and stops it.
+    corvane::ui::ScanTimer scanTimer([&core] { core.discovery.scanTimerTick(); });
+    core.discovery.services.timerChanged = [&scanTimer](bool running, unsigned intervalMs) {
+      scanTimer.setRunning(running, intervalMs);
+    };
     corvane::app::MainWindow window(QString::fromUtf8(s.preferences().programTitle),
-                                    corvane::app::standardTabs(s.preferences(), pageFactories(s)));
+                                    corvane::app::standardTabs(s.preferences(), pageFactories(s, core)));
     if (qtUi) qtUi->setOwner(&window);
     window.exec();
     if (qtUi) qtUi->setOwner(nullptr);

@@ -14,6 +14,9 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/stream_user_interface.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/diagnostics_page.h"
+#include "diagnostics/discovery_input.h"
 #include "qos/qos_page.h"
 #include "qos/standin_text.h"
 #include "sim/scenario.h"
@@ -28,13 +31,32 @@ namespace {
 using corvane::app::PageFactories;
 using corvane::app::Session;
 
+// The diagnostics of this run: the report on the device layers' tables.
+corvane::diagnostics::DiagnosticsServices diagnosticsServices(Session& session, corvane::ui::DeviceCore& core) {
+  corvane::diagnostics::DiagnosticsServices services;
+  services.gather = [&session, &core] {
+    return corvane::diagnostics::reportInputOf(core.discovery, session.link(), core.database, core.vendors,
+                                               session.preferences());
+  };
+  services.deleteRecord = [&core](int index) {
+    if (core.shared.deleteRecord) core.shared.deleteRecord(index);
+  };
+  services.lock = &session.deviceLock();
+  return services;
+}
+
 // The one place where the pages are plugged into the window.
-PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core) {
+PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core,
+                            corvane::diagnostics::Diagnostics& diagnostics) {
   const QString pictures = QString::fromStdString(session.folders().workingFolder);
   PageFactories factories;
-  factories.main = [&core, pictures](QWidget* parent) {
-    return new corvane::ui::MainPage(corvane::ui::MainPageContext{core, pictures, nullptr, {}}, parent);
+  factories.main = [&core, &diagnostics, pictures](QWidget* parent) {
+    corvane::ui::MainPageHooks hooks;
+    hooks.fillDiagnosticsLists = [&diagnostics] { diagnostics.fillDiagnosticsLists(); };
+    return new corvane::ui::MainPage(corvane::ui::MainPageContext{core, pictures, nullptr, hooks}, parent);
   };
+  factories.diagnostics = corvane::diagnostics::diagnosticsPageFactory(
+      {diagnostics, session.autoScan(), session.preferences(), session.folders().workingFolder});
   factories.about = [&session, &core, pictures](QWidget* parent) {
     return new corvane::ui::AboutPage(
         corvane::ui::AboutPageContext{session.preferences(), session.autoScan(), core.shared, session.ui(),
@@ -79,13 +101,15 @@ int main(int argc, char** argv) {
   Session session(std::move(options), *ui);
   return corvane::app::runStartup(session, [&](Session& s) {
     corvane::ui::DeviceCore core(s);
+    corvane::diagnostics::Diagnostics diagnostics(diagnosticsServices(s, core),
+                                                  corvane::diagnostics::currentHostInfo(s.programPath()), s.ui());
     // The scan engine's timer ticks on this thread; the engine starts and stops it.
     corvane::ui::ScanTimer scanTimer([&core] { core.discovery.scanTimerTick(); });
     core.discovery.services.timerChanged = [&scanTimer](bool running, unsigned intervalMs) {
       scanTimer.setRunning(running, intervalMs);
     };
     corvane::app::MainWindow window(QString::fromUtf8(s.preferences().programTitle),
-                                    corvane::app::standardTabs(s.preferences(), pageFactories(s, core)));
+                                    corvane::app::standardTabs(s.preferences(), pageFactories(s, core, diagnostics)));
     if (qtUi) qtUi->setOwner(&window);
     window.exec();
     if (qtUi) qtUi->setOwner(nullptr);

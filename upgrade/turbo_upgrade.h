@@ -114,7 +114,7 @@ class TurboUpgrade {
   void fail(const char* text) const;
   bool pause(unsigned milliseconds);
 
-  const UpgradeServices& services_;
+  const UpgradeServices services_;  // a copy: callers often hand a temporary
   LocalDeviceAccess& device_;
   bool loaderAddressTried_ = false;
   bool stopped_ = false;

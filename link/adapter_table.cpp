@@ -1,5 +1,6 @@
 #include "link/adapter_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +35,12 @@ bool Link::enumerateCards() {
   for (auto& entry : adapterTable_) entry = AdapterEntry{};
   openFailure_.fill(OpenFailure::None);
   for (auto& text : openErrorText_) text.clear();
+  for (auto& text : openWarningText_) text.clear();
 
+  errorText_.clear();
   std::vector<CaptureDevice> devices;
-  if (!backend_.listDevices(devices, errorText_)) return false;
+  listingFailed_ = !backend_.listDevices(devices, errorText_);
+  if (listingFailed_) return false;
   deviceList_ = std::move(devices);
   if (deviceList_.size() > static_cast<std::size_t>(kMaxCards)) deviceList_.resize(kMaxCards);
 
@@ -96,6 +100,7 @@ bool Link::openCard(int card) {
   }
   openFailure_[card] = OpenFailure::None;
   openErrorText_[card].clear();
+  openWarningText_[card] = error.warning;
   adapterTable_[card].captureHandle = std::move(handle);
   return true;
 }
@@ -189,7 +194,9 @@ bool Link::exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
   params.promiscuous = true;
   params.timeoutMs = kExchangeTimeoutMs;
   params.immediate = true;
-  params.nonBlocking = false;
+  // The read time-out is counted here: a blocking read returns with the
+  // echo alone and would miss the reply behind it.
+  params.nonBlocking = true;
   OpenError error;
   auto sender = backend_.open(name, params, error);
   auto receiver = sender ? backend_.open(name, params, error) : nullptr;
@@ -201,17 +208,26 @@ bool Link::exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
     std::fprintf(stderr, "\nError sending the packet: %s\n", sender->lastError().c_str());
     return false;
   }
-  bool captured = false;
-  receiver->dispatch(kExchangeDispatchCount, [&](const std::uint8_t* bytes, std::size_t n) {
-    storeFrame(bytes, n);
-    captured = true;
-  });
-  if (captured) {
-    std::size_t n = length < lastFrame_.length ? length : lastFrame_.length;
-    if (n > reply.size()) n = reply.size();
+  if (collectFrames(*receiver, kExchangeDispatchCount, kExchangeTimeoutMs) > 0) {
+    const std::size_t n = std::min({length, static_cast<std::size_t>(lastFrame_.length), reply.size()});
     std::memcpy(reply.data(), lastFrame_.bytes.data(), n);
   }
   return true;
+}
+
+// Up to maxFrames frames into LastFrame within timeoutMs; the last one stays.
+int Link::collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs) {
+  const std::uint64_t start = clock_.nowMs();
+  int taken = 0;
+  for (;;) {
+    const int n = handle.dispatch(maxFrames - taken,
+                                  [this](const std::uint8_t* bytes, std::size_t len) { storeFrame(bytes, len); });
+    if (n < 0) break;
+    taken += n;
+    if (taken >= maxFrames || clock_.nowMs() - start >= timeoutMs) break;
+    clock_.sleepMs(1);
+  }
+  return taken;
 }
 
 const Mac& Link::cardMac(int card) const {

@@ -71,8 +71,11 @@ class Link {
   bool receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length);
   bool waitLocalReply(int card, unsigned milliseconds);
   void pauseMs(unsigned milliseconds);
-  // One-shot exchange on two fresh handles without the filter. The reply
-  // buffer is left untouched when nothing was captured.
+  // One-shot exchange on two fresh handles without the filter: sends on the
+  // first, then takes up to 2 frames from the second within 100 ms (on
+  // Linux the echo of the request comes first) and copies the last one, cut
+  // to the request's length and the reply's size. The reply buffer is left
+  // untouched when nothing was captured.
   bool exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
                     std::span<std::uint8_t> reply);
 
@@ -91,6 +94,11 @@ class Link {
   void setLocalReplySeen(bool seen) { localReplySeen_ = seen; }
   OpenFailure openFailure(int card) const { return openFailure_[card]; }
   const std::string& openErrorText(int card) const { return openErrorText_[card]; }
+  // The library's warning when the card opened with one; empty otherwise.
+  const std::string& openWarningText(int card) const { return openWarningText_[card]; }
+  // Whether the last enumeration failed, and why.
+  bool listingFailed() const { return listingFailed_; }
+  const std::string& errorText() const { return errorText_; }
   // True when cards exist and every one of them failed to open because raw
   // capture is not permitted for this user.
   bool captureNotPermitted() const;
@@ -102,11 +110,13 @@ class Link {
 
  private:
   void storeFrame(const std::uint8_t* bytes, std::size_t length);
+  int collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs);
 
   CaptureBackend& backend_;
   Clock& clock_;
   std::array<AdapterEntry, kMaxCards> adapterTable_;
   int adapterCount_ = 0;
+  bool listingFailed_ = false;
   std::vector<CaptureDevice> deviceList_;
   LastFrame lastFrame_;
   int lastSourceCard_ = 0;
@@ -114,6 +124,7 @@ class Link {
   std::string errorText_;
   std::array<OpenFailure, kMaxCards> openFailure_{};
   std::array<std::string, kMaxCards> openErrorText_;
+  std::array<std::string, kMaxCards> openWarningText_;
 };
 
 }  // namespace corvane::link

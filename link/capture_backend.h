@@ -41,6 +41,7 @@ struct OpenParams {
 struct OpenError {
   bool permissionDenied = false;  // raw capture not permitted for this user
   std::string text;
+  std::string warning;  // set on success too: the library opened the device with a warning
 };
 
 using FrameSink = std::function<void(const std::uint8_t* bytes, std::size_t length)>;

@@ -1,5 +1,8 @@
 #pragma once
-// The machine's own Ethernet interfaces through libpcap.
+// The machine's own Ethernet interfaces through libpcap. Listing, MAC queries
+// and opening all happen in the calling thread's network namespace (no sysfs
+// lookups, whose view belongs to whoever mounted /sys), so a thread that has
+// entered a namespace sees that namespace's interfaces.
 #include "link/capture_backend.h"
 
 namespace corvane::link {

@@ -6,6 +6,17 @@
 
 namespace corvane::link {
 
+namespace {
+// Every frame passes an empty filter; a filter may also shorten it.
+bool passes(const std::vector<FilterInstruction>& filter, std::vector<std::uint8_t>& frame) {
+  if (filter.empty()) return true;
+  const unsigned accepted = runFilter(filter, frame.data(), frame.size());
+  if (accepted == 0) return false;
+  if (accepted < frame.size()) frame.resize(accepted);
+  return true;
+}
+}  // namespace
+
 class SimWire::Handle final : public RawHandle {
  public:
   Handle(SimWire& wire, std::string interface, OpenParams params)
@@ -15,6 +26,8 @@ class SimWire::Handle final : public RawHandle {
   bool setFilter(std::span<const FilterInstruction> program, std::string&) override {
     std::lock_guard lock(wire_.mutex_);
     filter_.assign(program.begin(), program.end());
+    // Like libpcap, frames queued before the filter was set are filtered too.
+    std::erase_if(queue_, [this](Pending& p) { return !passes(filter_, p.frame); });
     return true;
   }
   bool send(const std::uint8_t* bytes, std::size_t length) override {
@@ -39,8 +52,9 @@ class SimWire::Handle final : public RawHandle {
   std::string lastError() const override { return error_; }
 
   const std::string& interfaceName() const { return interface_; }
+  std::size_t snapLength() const { return params_.snapLength > 0 ? params_.snapLength : kMaxWireFrame; }
   std::vector<FilterInstruction> filter_;  // empty: accept everything
-  std::deque<Pending> queue_;
+  std::deque<Pending> queue_;              // ordered by delivery time
 
  private:
   static constexpr std::size_t kMaxWireFrame = 1518;
@@ -54,6 +68,16 @@ SimWire::SimWire(Clock& clock) : clock_(clock) {}
 
 SimWire::~SimWire() = default;
 
+SimWire::Interface* SimWire::findInterface(const std::string& name) {
+  for (auto& entry : interfaces_)
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+const SimWire::Interface* SimWire::findInterface(const std::string& name) const {
+  return const_cast<SimWire*>(this)->findInterface(name);
+}
+
 void SimWire::addInterface(const std::string& name, const Mac& mac, const std::string& description) {
   std::lock_guard lock(mutex_);
   Interface entry;
@@ -65,14 +89,12 @@ void SimWire::addInterface(const std::string& name, const Mac& mac, const std::s
 
 void SimWire::attach(const std::string& interface, std::shared_ptr<WireStation> station) {
   std::lock_guard lock(mutex_);
-  for (auto& entry : interfaces_)
-    if (entry.name == interface) entry.stations.push_back(std::move(station));
+  if (Interface* entry = findInterface(interface)) entry->stations.push_back(std::move(station));
 }
 
 void SimWire::detachAll(const std::string& interface) {
   std::lock_guard lock(mutex_);
-  for (auto& entry : interfaces_)
-    if (entry.name == interface) entry.stations.clear();
+  if (Interface* entry = findInterface(interface)) entry->stations.clear();
 }
 
 void SimWire::inject(const std::string& interface, std::vector<std::uint8_t> frame, unsigned delayMs) {
@@ -86,31 +108,32 @@ void SimWire::setListingFails(bool fails) {
 
 void SimWire::setOpenFailure(const std::string& interface, bool permissionDenied) {
   std::lock_guard lock(mutex_);
-  for (auto& entry : interfaces_)
-    if (entry.name == interface) {
-      entry.openFails = true;
-      entry.permissionDenied = permissionDenied;
-    }
+  if (Interface* entry = findInterface(interface)) {
+    entry->openFails = true;
+    entry->permissionDenied = permissionDenied;
+  }
+}
+
+void SimWire::setOwnFramesSeen(const std::string& interface, bool seen) {
+  std::lock_guard lock(mutex_);
+  if (Interface* entry = findInterface(interface)) entry->ownFramesSeen = seen;
 }
 
 std::vector<std::vector<std::uint8_t>> SimWire::sentFrames(const std::string& interface) const {
   std::lock_guard lock(mutex_);
-  for (const auto& entry : interfaces_)
-    if (entry.name == interface) return entry.sent;
-  return {};
+  const Interface* entry = findInterface(interface);
+  return entry ? entry->sent : std::vector<std::vector<std::uint8_t>>{};
 }
 
 void SimWire::clearSentFrames(const std::string& interface) {
   std::lock_guard lock(mutex_);
-  for (auto& entry : interfaces_)
-    if (entry.name == interface) entry.sent.clear();
+  if (Interface* entry = findInterface(interface)) entry->sent.clear();
 }
 
 int SimWire::openHandleCount(const std::string& interface) const {
   std::lock_guard lock(mutex_);
-  for (const auto& entry : interfaces_)
-    if (entry.name == interface) return static_cast<int>(entry.handles.size());
-  return 0;
+  const Interface* entry = findInterface(interface);
+  return entry ? static_cast<int>(entry->handles.size()) : 0;
 }
 
 bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& error) {
@@ -126,46 +149,46 @@ bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& erro
 
 bool SimWire::queryMac(const std::string& name, Mac& mac) {
   std::lock_guard lock(mutex_);
-  for (const auto& entry : interfaces_)
-    if (entry.name == name) {
-      mac = entry.mac;
-      return true;
-    }
-  return false;
+  const Interface* entry = findInterface(name);
+  if (!entry) return false;
+  mac = entry->mac;
+  return true;
 }
 
 std::unique_ptr<RawHandle> SimWire::open(const std::string& name, const OpenParams& params,
                                          OpenError& error) {
   std::lock_guard lock(mutex_);
-  for (auto& entry : interfaces_) {
-    if (entry.name != name) continue;
-    if (entry.openFails) {
-      error.permissionDenied = entry.permissionDenied;
-      error.text = entry.permissionDenied ? name + ": You don't have permission to capture on that device"
-                                          : name + ": simulated open failure";
-      return nullptr;
-    }
-    auto handle = std::make_unique<Handle>(*this, name, params);
-    entry.handles.push_back(handle.get());
-    return handle;
+  Interface* entry = findInterface(name);
+  if (!entry) {
+    error.text = name + ": No such device exists";
+    return nullptr;
   }
-  error.text = name + ": No such device exists";
-  return nullptr;
+  if (entry->openFails) {
+    error.permissionDenied = entry->permissionDenied;
+    error.text = entry->permissionDenied ? name + ": You don't have permission to capture on that device"
+                                         : name + ": simulated open failure";
+    return nullptr;
+  }
+  auto handle = std::make_unique<Handle>(*this, name, params);
+  entry->handles.push_back(handle.get());
+  return handle;
 }
 
 void SimWire::deliver(const std::string& interface, const Handle* except,
                       const std::vector<std::uint8_t>& frame, unsigned delayMs) {
   std::lock_guard lock(mutex_);
+  Interface* entry = findInterface(interface);
+  if (!entry) return;
   const std::uint64_t at = clock_.nowMs() + delayMs;
-  for (auto& entry : interfaces_) {
-    if (entry.name != interface) continue;
-    for (Handle* handle : entry.handles) {
-      if (handle == except) continue;
-      // Keep each queue ordered by delivery time; equal times keep sending order.
-      auto pos = std::find_if(handle->queue_.begin(), handle->queue_.end(),
-                              [at](const Pending& p) { return p.deliverAt > at; });
-      handle->queue_.insert(pos, Pending{at, frame});
-    }
+  for (Handle* handle : entry->handles) {
+    if (handle == except) continue;
+    // Filtered on arrival, as the kernel does, so a handle nobody reads
+    // (a send handle with a drop-all filter) queues nothing.
+    std::vector<std::uint8_t> copy = frame;
+    if (!passes(handle->filter_, copy)) continue;
+    auto pos = std::find_if(handle->queue_.begin(), handle->queue_.end(),
+                            [at](const Pending& p) { return p.deliverAt > at; });
+    handle->queue_.insert(pos, Pending{at, std::move(copy)});
   }
 }
 
@@ -173,15 +196,16 @@ void SimWire::handleSent(Handle* from, const std::uint8_t* bytes, std::size_t le
   std::vector<std::uint8_t> frame(bytes, bytes + length);
   std::vector<std::shared_ptr<WireStation>> stations;
   const std::string interface = from->interfaceName();
+  bool echo = true;
   {
     std::lock_guard lock(mutex_);
-    for (auto& entry : interfaces_)
-      if (entry.name == interface) {
-        entry.sent.push_back(frame);
-        stations = entry.stations;
-      }
+    if (Interface* entry = findInterface(interface)) {
+      entry->sent.push_back(frame);
+      stations = entry->stations;
+      echo = entry->ownFramesSeen;
+    }
   }
-  deliver(interface, from, frame, 0);
+  if (echo) deliver(interface, from, frame, 0);
   // Stations answer outside the wire's lock: their replies come back through deliver().
   const ReplyFn reply = [this, interface](std::vector<std::uint8_t> answer, unsigned delayMs) {
     deliver(interface, nullptr, answer, delayMs);
@@ -199,15 +223,13 @@ int SimWire::takeFrames(Handle* handle, int maxFrames, const FrameSink& sink) {
   {
     std::lock_guard lock(mutex_);
     const std::uint64_t now = clock_.nowMs();
-    while (static_cast<int>(ready.size()) < maxFrames && !handle->queue_.empty() &&
+    // As with pcap_dispatch, a count of 0 or less takes everything waiting.
+    const std::size_t limit = maxFrames > 0 ? static_cast<std::size_t>(maxFrames) : handle->queue_.size();
+    while (ready.size() < limit && !handle->queue_.empty() &&
            handle->queue_.front().deliverAt <= now) {
       std::vector<std::uint8_t> frame = std::move(handle->queue_.front().frame);
       handle->queue_.pop_front();
-      if (!handle->filter_.empty()) {
-        const unsigned accepted = runFilter(handle->filter_, frame.data(), frame.size());
-        if (accepted == 0) continue;
-        if (accepted < frame.size()) frame.resize(accepted);
-      }
+      if (frame.size() > handle->snapLength()) frame.resize(handle->snapLength());
       ready.push_back(std::move(frame));
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 // An in-process Ethernet: named interfaces, each a segment on which every
-// open handle sees the frames the other handles send (never its own), and
+// open handle sees the frames the other handles send (never its own), as
+// libpcap handles on one Linux interface do; and
 // on which simulated stations (WireStation) listen and answer after a delay
 // measured on the injected clock. Tests, the demo network and the fault
 // tests all run on it. Thread-safe.
@@ -29,7 +30,8 @@ class WireStation {
   virtual void onFrame(const std::uint8_t* frame, std::size_t length, const ReplyFn& reply) = 0;
 };
 
-class SimWire final : public CaptureBackend {
+// Not final: a scenario may derive from it to own the stations it attaches.
+class SimWire : public CaptureBackend {
  public:
   explicit SimWire(Clock& clock);
   ~SimWire() override;
@@ -44,6 +46,10 @@ class SimWire final : public CaptureBackend {
   // Fault switches for tests.
   void setListingFails(bool fails);
   void setOpenFailure(const std::string& interface, bool permissionDenied);
+  // Whether handles see what other handles send on the interface (the echo).
+  // Off, a sent frame reaches only the stations, as with a driver that does
+  // not loop sent frames back to captures.
+  void setOwnFramesSeen(const std::string& interface, bool seen);
 
   // Every frame that handles sent on the interface, in order.
   std::vector<std::vector<std::uint8_t>> sentFrames(const std::string& interface) const;
@@ -70,11 +76,15 @@ class SimWire final : public CaptureBackend {
     Mac mac{};
     bool openFails = false;
     bool permissionDenied = false;
+    bool ownFramesSeen = true;
     std::vector<Handle*> handles;
     std::vector<std::shared_ptr<WireStation>> stations;
     std::vector<std::vector<std::uint8_t>> sent;
   };
 
+  // Caller holds mutex_; nullptr for an unknown name.
+  Interface* findInterface(const std::string& name);
+  const Interface* findInterface(const std::string& name) const;
   void deliver(const std::string& interface, const Handle* except, const std::vector<std::uint8_t>& frame,
                unsigned delayMs);
   void handleSent(Handle* from, const std::uint8_t* bytes, std::size_t length);

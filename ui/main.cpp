@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/stream_user_interface.h"
+#include "sim/scenario.h"
 #include "ui/qt_user_interface.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
 
   corvane::app::SessionOptions options;
   options.simulateScenario = simulateArgument(QCoreApplication::arguments());
+  options.simulatorFactory = corvane::sim::makeSimulatedBackend;
 
   std::unique_ptr<corvane::UserInterface> ui;
   corvane::ui::QtUserInterface* qtUi = nullptr;

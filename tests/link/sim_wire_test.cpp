@@ -1,25 +1,316 @@
+// The card table and raw frame I/O over the in-process wire.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "link/adapter_table.h"
+#include "link/capture_filter.h"
 #include "link/sim_wire.h"
 
 namespace corvane::link {
 namespace {
 
-TEST(SimWireLink, ShortFrameIsPaddedToSixtyZeroFilledBytes) {
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kEtherTypeIpv4 = 0x0800;
+
+Mac cardMacOf(int card) { return Mac{0x02, 0, 0, 0, 0, static_cast<std::uint8_t>(card + 1)}; }
+std::string cardName(int card) { return "sim" + std::to_string(card); }
+
+// A frame of the given EtherType and length, its payload bytes all `fill`.
+Bytes frameOf(std::uint16_t etherType, std::size_t length, std::uint8_t fill = 0x5A) {
+  Bytes frame(length, fill);
+  for (std::size_t i = 0; i < 12 && i < length; ++i) frame[i] = static_cast<std::uint8_t>(0xF0 + i);
+  if (length >= 14) {
+    frame[12] = static_cast<std::uint8_t>(etherType >> 8);
+    frame[13] = static_cast<std::uint8_t>(etherType);
+  }
+  return frame;
+}
+
+// Answers every frame it sees with one fixed frame after a delay.
+class Replier final : public WireStation {
+ public:
+  Replier(Bytes answer, unsigned delayMs) : answer_(std::move(answer)), delayMs_(delayMs) {}
+  void onFrame(const std::uint8_t*, std::size_t, const ReplyFn& reply) override { reply(answer_, delayMs_); }
+
+ private:
+  Bytes answer_;
+  unsigned delayMs_;
+};
+
+class SimLink : public testing::Test {
+ protected:
+  void addCards(int count, const std::string& description = {}) {
+    for (int card = 0; card < count; ++card) wire.addInterface(cardName(card), cardMacOf(card), description);
+  }
+  void openAll() { ASSERT_TRUE(link.openAllCards()); }
+  Bytes sent(int card) {
+    auto frames = wire.sentFrames(cardName(card));
+    return frames.empty() ? Bytes{} : frames.back();
+  }
+
+  ManualClock clock;
+  SimWire wire{clock};
+  Link link{wire, clock};  // declared last: closes its handles before the wire goes
+};
+
+TEST_F(SimLink, SendPadsShortFramesAndRefusesOversizedOnes) {
+  struct Case {
+    std::size_t length;
+    bool accepted;
+    std::size_t onWire;
+  };
+  const Case cases[] = {{17, true, 60}, {59, true, 60}, {60, true, 60}, {1514, true, 1514}, {1515, false, 0}};
+  addCards(1);
+  openAll();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    wire.clearSentFrames("sim0");
+    const Bytes frame = frameOf(kEtherTypeHomePlugAv, c.length);
+    EXPECT_EQ(link.sendFrame(0, frame.data(), static_cast<std::uint16_t>(c.length)), c.accepted);
+    const Bytes out = sent(0);
+    ASSERT_EQ(out.size(), c.onWire);
+    if (!c.accepted) continue;
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), out.begin()));
+    for (std::size_t i = c.length; i < out.size(); ++i) EXPECT_EQ(out[i], 0) << "byte " << i;
+  }
+}
+
+TEST_F(SimLink, SendIsRefusedWithoutAHandle) {
+  addCards(2);
+  wire.setOpenFailure("sim1", /*permissionDenied=*/false);
+  openAll();
+  const Bytes frame = frameOf(kEtherTypeHomePlug, 60);
+  for (int card : {1, 2, -1, kMaxCards}) {
+    SCOPED_TRACE(card);
+    EXPECT_FALSE(link.sendFrame(card, frame.data(), 60));
+    EXPECT_EQ(link.receiveFrame(card), nullptr);
+  }
+  EXPECT_TRUE(wire.sentFrames("sim1").empty());
+  EXPECT_TRUE(link.sendFrame(0, frame.data(), 60));
+}
+
+TEST_F(SimLink, NoCardsAtAll) {
+  openAll();
+  EXPECT_EQ(link.adapterCount(), 0);
+  const Bytes frame = frameOf(kEtherTypeHomePlug, 60);
+  EXPECT_FALSE(link.sendFrame(0, frame.data(), 60));
+  EXPECT_FALSE(link.captureNotPermitted());
+}
+
+TEST_F(SimLink, FailedListingLeavesTheTableEmpty) {
+  addCards(2);
+  openAll();
+  wire.setListingFails(true);
+  EXPECT_FALSE(link.enumerateCards());
+  EXPECT_EQ(link.adapterCount(), 0);
+  EXPECT_FALSE(link.isOpen(0));
+  EXPECT_TRUE(link.listingFailed());
+  EXPECT_FALSE(link.errorText().empty());
+}
+
+TEST_F(SimLink, OnlyTheFirstEightCardsAreEnteredInListingOrder) {
+  addCards(kMaxCards + 1);
+  openAll();
+  ASSERT_EQ(link.adapterCount(), kMaxCards);
+  for (int card = 0; card < kMaxCards; ++card) {
+    EXPECT_EQ(link.deviceName(card), cardName(card));
+    EXPECT_EQ(link.cardMac(card), cardMacOf(card));
+    EXPECT_TRUE(link.isOpen(card));
+  }
+  EXPECT_EQ(wire.openHandleCount(cardName(kMaxCards)), 0);
+}
+
+TEST(CardDescription, IsCutFromTheLibraryText) {
+  struct Case {
+    std::string libraryText;
+    std::string description;
+  };
+  const std::string longName(300, 'x');
+  const Case cases[] = {
+      {"Network adapter 'Fast Card (packet scheduler) ' on local host", "Fast Card "},
+      {"Network adapter 'Fast Card' on local host", "Fast Card"},
+      {"Realtek PCIe GbE Family Controller", "Realtek PCIe GbE Family Controller"},  // no apostrophe
+      {"", "sim0"},                                                                  // nothing: the name
+      {"'" + longName + "'", std::string(kDescriptionSize - 1, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.libraryText);
+    ManualClock clock;
+    SimWire wire(clock);
+    wire.addInterface("sim0", cardMacOf(0), c.libraryText);
+    Link link(wire, clock);
+    ASSERT_TRUE(link.enumerateCards());
+    EXPECT_EQ(std::string(link.adapter(0).description), c.description);
+  }
+}
+
+TEST_F(SimLink, ReceiveAnyCardTakesTheLowerCardFirst) {
+  addCards(2);
+  openAll();
+  std::vector<int> inspected;
+  link.inspectFrame = [&](int card, const std::uint8_t*, std::size_t) {
+    inspected.push_back(card);
+    link.setLocalReplySeen(true);
+  };
+  wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60, 0x11));
+  wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 70, 0x22));
+
+  Bytes buffer(kReceiveBufferSize);
+  std::size_t length = 0;
+  ASSERT_TRUE(link.receiveAnyCard(buffer, length));
+  EXPECT_EQ(length, 70u);
+  EXPECT_EQ(buffer[20], 0x22);
+  EXPECT_EQ(link.lastSourceCard(), 0);
+  EXPECT_EQ(inspected, std::vector<int>{0});
+  EXPECT_FALSE(link.localReplySeen());
+
+  ASSERT_TRUE(link.receiveAnyCard(buffer, length));
+  EXPECT_EQ(length, 60u);
+  EXPECT_EQ(link.lastSourceCard(), 1);
+  EXPECT_EQ(inspected, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(link.receiveAnyCard(buffer, length));
+}
+
+TEST_F(SimLink, ReceiveAnyCardNeverCopiesPastTheCallersBuffer) {
+  addCards(1);
+  openAll();
+  wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 100, 0x33));
+  Bytes storage(64, 0xEE);
+  std::size_t length = 0;
+  ASSERT_TRUE(link.receiveAnyCard(std::span(storage).first(20), length));
+  EXPECT_EQ(length, 20u);
+  EXPECT_EQ(storage[19], 0x33);
+  EXPECT_EQ(storage[20], 0xEE);
+}
+
+TEST_F(SimLink, CaptureSeesTheCardsOwnFramesAndManagementFramesOnly) {
+  addCards(1);
+  openAll();
+  const Bytes request = frameOf(kEtherTypeHomePlugAv, 17);
+  ASSERT_TRUE(link.sendFrame(0, request.data(), 17));
+  wire.inject("sim0", frameOf(kEtherTypeIpv4, 60));
+  wire.inject("sim0", frameOf(kEtherTypeHomePlug, 61));
+
+  const LastFrame* echo = link.receiveFrame(0);
+  ASSERT_NE(echo, nullptr);
+  EXPECT_EQ(echo->length, 60u);
+  EXPECT_TRUE(std::equal(request.begin(), request.end(), echo->bytes.begin()));
+  const LastFrame* next = link.receiveFrame(0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->length, 61u);
+  EXPECT_EQ(link.receiveFrame(0), nullptr);
+}
+
+TEST_F(SimLink, WaitLocalReplyWatchesItsCardUntilTheTimeLimit) {
+  struct Case {
+    const char* what;
+    int card;
+    unsigned delayMs;
+    std::uint8_t marker;
+    bool seen;
+  };
+  constexpr std::uint8_t kReply = 0xAA;
+  const Case cases[] = {
+      {"reply in time", 0, 30, kReply, true},
+      {"reply too late", 0, 80, kReply, false},
+      {"another frame", 0, 10, 0x01, false},
+      {"reply on the other card", 1, 10, kReply, false},
+  };
+  addCards(2);
+  openAll();
+  link.inspectFrame = [&](int, const std::uint8_t* frame, std::size_t length) {
+    if (length > 14 && frame[14] == kReply) link.setLocalReplySeen(true);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wire.inject(cardName(c.card), frameOf(kEtherTypeHomePlug, 60, c.marker), c.delayMs);
+    EXPECT_EQ(link.waitLocalReply(0, 50), c.seen);
+    clock.advance(100);  // what one case left on the wire is taken below
+    while (link.receiveFrame(0) || link.receiveFrame(1)) {
+    }
+  }
+}
+
+TEST(ExchangeOnce, KeepsTheLastFrameOfTwoWithinItsTimeOut) {
+  struct Case {
+    const char* what;
+    bool echo;
+    int replyDelayMs;  // -1: nobody answers
+    bool untouched;
+    std::uint8_t expected;  // the fill of what lands in the reply buffer
+  };
+  constexpr std::uint8_t kRequestFill = 0x10, kAnswerFill = 0x20, kUntouched = 0xEE;
+  const Case cases[] = {
+      {"echo, then the answer", true, 5, false, kAnswerFill},
+      {"echo only", true, -1, false, kRequestFill},
+      {"answer after the time-out", true, 150, false, kRequestFill},
+      {"answer without echo", false, 5, false, kAnswerFill},
+      {"nothing captured", false, -1, true, kUntouched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManualClock clock;
+    SimWire wire(clock);
+    wire.addInterface("sim0", cardMacOf(0));
+    wire.setOwnFramesSeen("sim0", c.echo);
+    if (c.replyDelayMs >= 0)
+      wire.attach("sim0", std::make_shared<Replier>(frameOf(0x0806, 80, kAnswerFill), c.replyDelayMs));
+    Link link(wire, clock);
+    ASSERT_TRUE(link.enumerateCards());
+
+    const Bytes request = frameOf(0x0806, 42, kRequestFill);
+    Bytes reply(kReceiveBufferSize, kUntouched);
+    ASSERT_TRUE(link.exchangeOnce(0, request.data(), request.size(), reply));
+    EXPECT_EQ(reply[41], c.expected);
+    EXPECT_EQ(reply[42], kUntouched);  // never more than the request's length
+    EXPECT_EQ(wire.openHandleCount("sim0"), 0);
+  }
+}
+
+TEST(ExchangeOnce, ReportsFailuresOnStandardError) {
+  struct Case {
+    bool openFails;
+    std::size_t length;
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, 42, "\nUnable to open the adapter. sim0 is not supported by WinPcap\n"},
+      {false, 1600, "\nError sending the packet: frame too long\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ManualClock clock;
+    SimWire wire(clock);
+    wire.addInterface("sim0", cardMacOf(0));
+    if (c.openFails) wire.setOpenFailure("sim0", false);
+    Link link(wire, clock);
+    ASSERT_TRUE(link.enumerateCards());
+    const Bytes request = frameOf(0x0806, c.length);
+    Bytes reply(kReceiveBufferSize);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(link.exchangeOnce(0, request.data(), request.size(), reply));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(wire.openHandleCount("sim0"), 0);
+  }
   ManualClock clock;
   SimWire wire(clock);
-  wire.addInterface("sim0", Mac{2, 0, 0, 0, 0, 1});
   Link link(wire, clock);
-  ASSERT_TRUE(link.openAllCards());
-  ASSERT_EQ(link.adapterCount(), 1);
-  std::uint8_t frame[17];
-  for (int i = 0; i < 17; ++i) frame[i] = static_cast<std::uint8_t>(i + 1);
-  ASSERT_TRUE(link.sendFrame(0, frame, 17));
-  const auto sent = wire.sentFrames("sim0");
-  ASSERT_EQ(sent.size(), 1u);
-  ASSERT_EQ(sent[0].size(), 60u);
-  for (std::size_t i = 17; i < 60; ++i) EXPECT_EQ(sent[0][i], 0) << i;
+  Bytes reply(kReceiveBufferSize);
+  EXPECT_FALSE(link.exchangeOnce(0, reply.data(), 42, reply));  // no such card
+}
+
+TEST_F(SimLink, CaptureNotPermittedOnlyWhenEveryCardLacksPermission) {
+  addCards(2);
+  wire.setOpenFailure("sim0", /*permissionDenied=*/true);
+  openAll();
+  EXPECT_FALSE(link.captureNotPermitted());  // sim1 opened
+  EXPECT_EQ(link.openFailure(0), OpenFailure::NotPermitted);
+  wire.setOpenFailure("sim1", /*permissionDenied=*/true);
+  openAll();
+  EXPECT_TRUE(link.captureNotPermitted());
 }
 
 }  // namespace

@@ -2,42 +2,86 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <vector>
 
 namespace corvane::test {
 
+namespace {
+
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Interface names must fit IFNAMSIZ with the "cv" prefix and the end letter.
+constexpr std::size_t kMaxTagLength = 12;
+
+}  // namespace
+
 bool isRoot() { return ::geteuid() == 0; }
 
-static int shell(const std::string& command) { return std::system(command.c_str()); }
+EnterNamespace::EnterNamespace(const std::string& name) {
+  // thread-self: the namespace of this thread, which may differ from the process's.
+  original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int target = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  ok_ = original_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+  if (target >= 0) ::close(target);
+}
 
-VethNamespace::VethNamespace(const std::string& tag)
-    : tag_(tag + std::to_string(::getpid() % 10000)), name_("corvane-test-" + tag_) {
-  if (!isRoot()) return;
-  shell("ip netns del " + name_ + " 2>/dev/null");
-  if (shell("ip netns add " + name_) != 0) return;
-  const std::string in = "ip netns exec " + name_ + " ";
-  if (shell(in + "ip link add " + cardEnd() + " type veth peer name " + peerEnd()) != 0) return;
-  if (shell(in + "ip link set " + cardEnd() + " up") != 0) return;
-  if (shell(in + "ip link set " + peerEnd() + " up") != 0) return;
-  originalNs_ = ::open("/proc/self/ns/net", O_RDONLY);
-  const int target = ::open(("/var/run/netns/" + name_).c_str(), O_RDONLY);
-  if (originalNs_ < 0 || target < 0) return;
-  ok_ = ::setns(target, CLONE_NEWNET) == 0;
-  ::close(target);
+EnterNamespace::~EnterNamespace() {
+  if (original_ < 0) return;
+  if (ok_) ::setns(original_, CLONE_NEWNET);
+  ::close(original_);
+}
+
+VethNamespace::VethNamespace(const std::string& tag, VethLayout layout) {
+  static std::atomic<int> serial{0};
+  const int pid = static_cast<int>(::getpid());
+  tag_ = (tag + std::to_string(pid % 10000)).substr(0, kMaxTagLength);
+  name_ = "corvane-test-" + tag + "-" + std::to_string(pid) + "-" + std::to_string(serial++);
+  peerName_ = layout == VethLayout::Shared ? name_ : name_ + "-peer";
+  if (!isRoot() || !build(layout)) return;
+  entered_ = std::make_unique<EnterNamespace>(name_);
+  ok_ = entered_->ok();
+}
+
+bool VethNamespace::build(VethLayout layout) {
+  const std::string quiet = " >/dev/null 2>&1";
+  std::vector<std::string> namespaces{name_};
+  if (peerName_ != name_) namespaces.push_back(peerName_);
+  for (const std::string& ns : namespaces) {
+    shell("ip netns del " + ns + quiet);
+    if (shell("ip netns add " + ns) != 0) return false;
+    // No IPv6 means no router solicitations or address probes on the pair.
+    shell("ip netns exec " + ns +
+          " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1" + quiet);
+  }
+  if (run("ip link add name " + cardEnd() + " address " + formatMac(kCardMac) + " type veth peer name " +
+          peerEnd() + " address " + formatMac(kPeerMac)) != 0)
+    return false;
+  if (layout == VethLayout::SeparatePeer && run("ip link set " + peerEnd() + " netns " + peerName_) != 0)
+    return false;
+  return run("ip link set " + cardEnd() + " up") == 0 && runInPeer("ip link set " + peerEnd() + " up") == 0;
 }
 
 VethNamespace::~VethNamespace() {
-  if (originalNs_ >= 0) {
-    ::setns(originalNs_, CLONE_NEWNET);
-    ::close(originalNs_);
-  }
-  if (isRoot()) shell("ip netns del " + name_ + " 2>/dev/null");
+  entered_.reset();
+  if (!isRoot()) return;
+  shell("ip netns del " + name_ + " >/dev/null 2>&1");
+  if (peerName_ != name_) shell("ip netns del " + peerName_ + " >/dev/null 2>&1");
 }
 
 int VethNamespace::run(const std::string& command) const {
   return shell("ip netns exec " + name_ + " " + command);
+}
+
+int VethNamespace::runInPeer(const std::string& command) const {
+  return shell("ip netns exec " + peerName_ + " " + command);
 }
 
 }  // namespace corvane::test

@@ -1,0 +1,102 @@
+#include "cli/cli_context.h"
+
+#include <ostream>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "link/pcap_backend.h"
+
+namespace corvane::cli {
+
+namespace {
+
+// Shows the program only the card that --card names.
+class SelectedCardBackend final : public link::CaptureBackend {
+ public:
+  SelectedCardBackend(std::unique_ptr<link::CaptureBackend> inner, std::string card)
+      : inner_(std::move(inner)), card_(std::move(card)) {}
+
+  bool listDevices(std::vector<link::CaptureDevice>& devices, std::string& error) override {
+    std::vector<link::CaptureDevice> all;
+    if (!inner_->listDevices(all, error)) return false;
+    devices.clear();
+    for (auto& device : all)
+      if (device.name == card_) devices.push_back(std::move(device));
+    return true;
+  }
+  bool queryMac(const std::string& name, Mac& mac) override { return inner_->queryMac(name, mac); }
+  std::unique_ptr<link::RawHandle> open(const std::string& name, const link::OpenParams& params,
+                                        link::OpenError& error) override {
+    return inner_->open(name, params, error);
+  }
+
+ private:
+  std::unique_ptr<link::CaptureBackend> inner_;
+  std::string card_;
+};
+
+}  // namespace
+
+SimulatedBackendFactory& simulatedBackendFactory() {
+  static SimulatedBackendFactory factory;
+  return factory;
+}
+
+CliContext::CliContext(GlobalOptions options, std::string programPath, std::ostream& out, std::ostream& err,
+                       Clock& clock)
+    : options_(std::move(options)), programPath_(std::move(programPath)), out_(out), err_(err), clock_(clock) {}
+
+int CliContext::prepare() {
+  std::error_code ec;
+  workdir_ = options_.workdir ? std::filesystem::absolute(*options_.workdir, ec) : std::filesystem::current_path(ec);
+  if (ec || !std::filesystem::is_directory(workdir_, ec)) {
+    error("the working folder \"" + options_.workdir.value_or(".") + "\" is not a folder");
+    return kExitUsage;
+  }
+  if (options_.simulate) {
+    const SimulatedBackendFactory& factory = simulatedBackendFactory();
+    backend_ = factory ? factory(*options_.simulate, clock_) : nullptr;
+    if (!backend_) {
+      error("unknown scenario \"" + *options_.simulate + "\"");
+      return kExitUsage;
+    }
+  } else {
+    backend_ = std::make_unique<link::PcapBackend>();
+  }
+  if (options_.card) backend_ = std::make_unique<SelectedCardBackend>(std::move(backend_), *options_.card);
+  return kExitOk;
+}
+
+void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << "\n"; }
+
+bool CliContext::finishArguments(const Arguments& args, std::string_view command) {
+  std::string problem;
+  if (args.finish(problem)) return true;
+  err_ << "corvane-cli " << command << ": " << problem << " (see corvane-cli " << command << " --help)\n";
+  return false;
+}
+
+bool CliContext::openCards(link::Link& link) {
+  link.openAllCards();
+  if (link.listingFailed()) {
+    error("cannot list the network cards: " + link.errorText());
+    return false;
+  }
+  if (options_.card && link.adapterCount() == 0) {
+    error("there is no Ethernet card named \"" + *options_.card + "\"");
+    return false;
+  }
+  if (link.captureNotPermitted()) explainCapturePermission();
+  return true;
+}
+
+void CliContext::explainCapturePermission() {
+  if (permissionExplained_) return;
+  permissionExplained_ = true;
+  err_ << "corvane-cli: this user may not capture raw frames, so no card could be opened.\n"
+          "To fix it, run corvane-cli as root, or give it the capture capabilities once:\n"
+          "  sudo setcap cap_net_raw,cap_net_admin+eip "
+       << programPath_ << "\n";
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,78 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr Command kCommands[] = {
+    {"cards", "[--json]",
+     "List the Ethernet cards: interface, description, MAC address, whether each can be opened.",
+     "With --json one object: {\"cards\":[{\"index\":0,\"interface\":\"eth1\",\"description\":\"..\",\n"
+     "\"mac\":\"..\",\"opened\":true,\"permissionDenied\":false,\"error\":null,\"warning\":null}]}.",
+     runCards},
+    {"scan", "[--cycles N] [--json]",
+     "Find the local device on every card, then scan N cycles for the remote devices.", "", nullptr},
+    {"keys", "nmk|dak|hp1 TEXT",
+     "Print a key derived from TEXT: HomePlug AV network membership key, device access key, or HomePlug 1.0 key.",
+     "", nullptr},
+    {"set-network", "NAME --local-only|--all",
+     "Form a private network NAME on the local device only, or on every device whose password is known.", "",
+     nullptr},
+    {"add-device", "--name NAME --password PW", "Add the device with that device password to your network.", "",
+     nullptr},
+    {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.", "", nullptr},
+    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
+    {"upgrade-av", "--nvm FILE --pib FILE",
+     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.", "", nullptr},
+    {"upgrade-turbo", "--img FILE [--cfg FILE]",
+     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.", "", nullptr},
+};
+
+constexpr const char* kGlobalOptions =
+    "Global options, before or after the command:\n"
+    "  --card IFNAME        work on that interface only\n"
+    "  --workdir DIR        the working folder (default: the current folder)\n"
+    "  --simulate SCENARIO  work on a simulated powerline network instead of the cards\n"
+    "  --help, -h           this help; after a command, that command's help\n";
+
+std::string usageLine(const Command& command) {
+  return std::string(command.name) + (command.synopsis.empty() ? "" : " ") + std::string(command.synopsis);
+}
+
+}  // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+const Command* findCommand(std::string_view name) {
+  const auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
+                               [name](const Command& c) { return c.name == name; });
+  return it == std::end(kCommands) ? nullptr : &*it;
+}
+
+void printHelp(std::ostream& out) {
+  out << "Usage: corvane-cli [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
+         "Manages HomePlug powerline adapters through this computer's Ethernet cards.\n\n"
+         "Commands:\n";
+  for (const Command& command : kCommands) {
+    out << "  " << usageLine(command) << (command.run ? "" : "  (not available yet)") << "\n"
+        << "      " << command.summary << "\n";
+  }
+  out << "\n" << kGlobalOptions
+      << "\nExit status: 0 success, 1 the operation failed, 2 a wrong command line or a command\n"
+         "not available yet.\n"
+         "Raw capture needs root, or the capabilities: sudo setcap cap_net_raw,cap_net_admin+eip "
+         "<path of corvane-cli>\n";
+}
+
+void printCommandHelp(std::ostream& out, const Command& command) {
+  out << "Usage: corvane-cli " << usageLine(command) << "\n" << command.summary << "\n";
+  if (!command.details.empty()) out << command.details << "\n";
+  if (!command.run) out << "This command is not available yet.\n";
+  out << "\n" << kGlobalOptions;
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The commands of corvane-cli. Adding one: write cli/cmd_<name>.cpp with its
+// run function, declare it below, point its row in commands.cpp at it and
+// list the file in cli/CMakeLists.txt. A row without a function answers
+// "not available yet".
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+#include "cli/options.h"
+
+namespace corvane::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;       // the operation failed
+inline constexpr int kExitUsage = 2;         // the command line was wrong
+inline constexpr int kExitNotAvailable = 2;  // the command is not built yet
+
+class CliContext;
+using CommandFn = int (*)(CliContext& context, Arguments& args);
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;  // the arguments after the name
+  std::string_view summary;   // one line for the list of commands
+  std::string_view details;   // more for "COMMAND --help"; may be empty
+  CommandFn run;              // nullptr: not available yet
+};
+
+std::span<const Command> commands();
+const Command* findCommand(std::string_view name);
+
+void printHelp(std::ostream& out);
+void printCommandHelp(std::ostream& out, const Command& command);
+
+// One function per command, each in its own file.
+int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
+
+}  // namespace corvane::cli

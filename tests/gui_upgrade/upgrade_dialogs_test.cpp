@@ -61,7 +61,11 @@ class Gate {
     releasedUpTo_ = sent;
     changed_.notify_all();
   }
-  void stopAt(std::size_t first, std::size_t second) { stops_[0] = first, stops_[1] = second; }
+  void stopAt(std::size_t first, std::size_t second) {
+    std::lock_guard lock(mutex_);
+    stops_[0] = first;
+    stops_[1] = second;
+  }
 
  private:
   std::mutex mutex_;  // guards everything below
@@ -247,11 +251,11 @@ TEST_F(AvDialogs, UpgradeFirmwareRefusesAnOtherDeviceAndABusyLink) {
   EXPECT_EQ(bench.ui.messages()[0].caption, "Stop");
 
   bench.ui.clear();
+  gate.stopAt(5, 0);
   std::thread holder([&] {
     std::lock_guard lock(bench.lock);
     gate.at(5);  // holds the lock until released
   });
-  gate.stopAt(5, 0);
   ASSERT_TRUE(spinUntil([&] { return gate.waitingAt() == 5; }));
   dialogs.upgradeFirmware(nullptr);
   gate.release(5);

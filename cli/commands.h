@@ -35,5 +35,7 @@ void printCommandHelp(std::ostream& out, const Command& command);
 
 // One function per command, each in its own file.
 int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
+int runUpgradeAv(CliContext& context, Arguments& args);     // cmd_upgrade.cpp
+int runUpgradeTurbo(CliContext& context, Arguments& args);  // cmd_upgrade.cpp
 
 }  // namespace corvane::cli

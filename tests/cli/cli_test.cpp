@@ -80,7 +80,7 @@ TEST(CliCommandLine, WrongCommandLinesFailOnStandardError) {
       {{"--simulate", "no-such-scenario", "cards"}, "unknown scenario \"no-such-scenario\""},
       {{"cards", "--simulate=no-such-scenario"}, "unknown scenario \"no-such-scenario\""},
       {{"scan", "--json"}, "scan is not available yet"},
-      {{"upgrade-turbo", "--img", "x.img"}, "upgrade-turbo is not available yet"},
+      {{"upgrade-av", "--nvm", "x.nvm"}, "Please select a PIB and Firmware files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -29,28 +29,44 @@ UpgradeServices FirmwareUpgradeDialogs::services() {
 }
 
 void FirmwareUpgradeDialogs::upgradeFirmware(QWidget* owner) {
-  UserInterface& ui = environment_.ui;
-  const LocalFamily family = environment_.device.currentFamily();
-  if (family != LocalFamily::Turbo && family != LocalFamily::Av) {
-    ui.messageBox(kTextNoCapability, kCaptionStop, MessageIcon::Information);
-    return;
+  switch (environment_.device.currentFamily()) {
+    case LocalFamily::Turbo: openTurboDialog(owner); return;
+    case LocalFamily::Av:
+      if (!cardsFree()) return;
+      if (!readAvConfigBlock())
+        environment_.ui.messageBox(kTextNoFirmwareType, kCaptionInformation, MessageIcon::Information);
+      openAvDialog(owner);
+      return;
+    case LocalFamily::Hp1:
+    case LocalFamily::None: break;
   }
-  // An earlier worker still waits for its device, or another operation holds the cards.
+  environment_.ui.messageBox(kTextNoCapability, kCaptionStop, MessageIcon::Information);
+}
+
+bool FirmwareUpgradeDialogs::cardsFree() {
+  // An earlier worker may still wait for its device; the user-interface thread never waits for the lock.
   std::unique_lock lock(environment_.deviceLock, std::try_to_lock);
-  if (workerRunning() || !lock.owns_lock()) {
-    ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
-    return;
-  }
+  if (!workerRunning() && lock.owns_lock()) return true;
+  environment_.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
+  return false;
+}
+
+void FirmwareUpgradeDialogs::openTurboDialog(QWidget* owner) {
+  if (!cardsFree()) return;
   stop_ = false;  // a stop request of an earlier upgrade is spent
-  if (family == LocalFamily::Turbo) {
-    lock.unlock();
-    TurboFilesDialog dialog(*this, owner);
-    dialog.exec();
-    return;
-  }
-  const bool probed = probeUpgradeMode(services(), snapshotTarget(environment_.device), state_.commitAfterUpgrade);
-  lock.unlock();
-  if (!probed) ui.messageBox(kTextNoFirmwareType, kCaptionInformation, MessageIcon::Information);
+  TurboFilesDialog dialog(*this, owner);
+  dialog.exec();
+}
+
+bool FirmwareUpgradeDialogs::readAvConfigBlock() {
+  std::unique_lock lock(environment_.deviceLock, std::try_to_lock);
+  if (workerRunning() || !lock.owns_lock()) return false;
+  stop_ = false;
+  return probeUpgradeMode(services(), snapshotTarget(environment_.device), state_.commitAfterUpgrade);
+}
+
+void FirmwareUpgradeDialogs::openAvDialog(QWidget* owner) {
+  if (!cardsFree()) return;
   AvFilesDialog dialog(*this, owner);
   dialog.exec();
 }

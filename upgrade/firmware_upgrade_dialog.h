@@ -41,9 +41,15 @@ class FirmwareUpgradeDialogs final : public QObject {
   // Stops a running worker and waits for it.
   ~FirmwareUpgradeDialogs() override;
 
-  // Turbo: "Config & Image". AV: the probe, then "Enter PIB & NVM files".
-  // Other devices: the "Stop" message.
+  // The Main page's action whole: Turbo: "Config & Image". AV: the probe,
+  // then "Enter PIB & NVM files". Other devices: the "Stop" message.
   void upgradeFirmware(QWidget* owner);
+  // Its parts, for a page that takes the decisions itself. Each dialog
+  // refuses with a message while an upgrade or another operation runs.
+  void openTurboDialog(QWidget* owner);
+  // probeUpgradeMode on the current card; false also when the cards are busy.
+  bool readAvConfigBlock();
+  void openAvDialog(QWidget* owner);
 
   UpgradeState& state() { return state_; }
   const UpgradeEnvironment& environment() const { return environment_; }
@@ -71,6 +77,8 @@ class FirmwareUpgradeDialogs final : public QObject {
 
  private:
   void workerEnded(UpgradeOutcome outcome, bool savedScan);
+  // False, after the busy message, while a worker runs or the cards are held elsewhere.
+  bool cardsFree();
 
   UpgradeEnvironment environment_;
   UpgradeState state_;

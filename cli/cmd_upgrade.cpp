@@ -5,7 +5,6 @@
 // between requests. Exit status 0 only when the device confirmed the upgrade.
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -15,11 +14,12 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "discovery/discovery.h"
 #include "link/device_lock.h"
-#include "mme/av_encoders.h"
-#include "mme/frame_layout.h"
 #include "mme/message_layer.h"
+#include "store/database.h"
 #include "upgrade/av_upgrade.h"
+#include "upgrade/discovery_local_device.h"
 #include "upgrade/turbo_upgrade.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -29,9 +29,6 @@ namespace {
 
 using upgrade::LocalFamily;
 using upgrade::LocalTarget;
-
-constexpr std::uint8_t kVendorVersionQuery = 0x10;
-constexpr unsigned kTurboQueryMs = 100;
 
 std::atomic<bool> interrupted{false};  // Ctrl-C: the upgrade's stop request
 
@@ -83,61 +80,33 @@ class TerminalUserInterface final : public UserInterface {
   std::ostream* progressOut_ = nullptr;
 };
 
-// Catches the Turbo version reply of a local device on the card being asked.
-class TurboFinder final : public mme::DiscoveryHooks {
- public:
-  int currentCard() override { return card; }
-  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts&) override { found = source; }
-  int card = 0;
-  std::optional<Mac> found;
-};
-
-// The stack one upgrade works on: the opened cards and the message layer.
+// The stack one upgrade works on: the opened cards, the message layer and
+// discovery, which finds the local device (its database is never loaded or saved).
 struct UpgradeStack {
-  explicit UpgradeStack(CliContext& context) : link(context.backend(), context.clock()), layer(link) {}
+  UpgradeStack(CliContext& context, UserInterface& ui)
+      : link(context.backend(), context.clock()), layer(link), database({}, ui),
+        discovery(link, layer, database, lock), device(discovery) {}
   link::Link link;
   mme::MessageLayer layer;
-  link::DeviceLock lock;
+  store::DeviceDatabase database;
+  link::DeviceLock lock;  // held while discovery detects
+  discovery::Discovery discovery;
+  upgrade::DiscoveryLocalDevice device;
 };
 
-std::string chipName(std::uint8_t deviceId) {
-  switch (deviceId) {
-    case 1: return "INT6000";
-    case 2: return "INT6300";
-    case 3: return "INT6400";
-    default: return {};
+// Detects the family's local devices and makes the first card that has one current.
+bool findLocalDevice(UpgradeStack& stack, LocalFamily family) {
+  std::lock_guard lock(stack.lock);
+  discovery::Discovery& d = stack.discovery;
+  const bool found = family == LocalFamily::Av ? d.detectAvLocalDevices() : d.detectTurboLocalDevices();
+  const std::int32_t type = family == LocalFamily::Av ? discovery::kTypeAv : discovery::kTypeTurbo;
+  for (int card = 0; found && card < stack.link.adapterCount(); ++card) {
+    if (d.localDevice(card).present && d.localDevice(card).deviceType == type) {
+      d.setCurrentCard(card);
+      return true;
+    }
   }
-}
-
-// The first open card whose HomePlug AV local device answers a get-version request.
-std::optional<LocalTarget> findAvDevice(UpgradeStack& stack) {
-  std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
-  for (int card = 0; card < stack.link.adapterCount(); ++card) {
-    if (!stack.link.isOpen(card)) continue;
-    const std::size_t length = mme::encodeGetVersion(stack.link.cardMac(card), mme::kAvLocalAddress, frame);
-    if (length == 0 || !stack.link.sendFrame(card, frame.data(), static_cast<std::uint16_t>(length))) continue;
-    mme::AvResult confirm;
-    if (stack.layer.waitForConfirm(mme::kMsgGetVersion, confirm))
-      return LocalTarget{card, confirm.source(), chipName(confirm.deviceId())};
-  }
-  return std::nullopt;
-}
-
-// The first open card whose Turbo local device answers the vendor version query.
-std::optional<upgrade::FixedLocalDevice> findTurboDevice(UpgradeStack& stack) {
-  TurboFinder finder;
-  stack.layer.setHooks(&finder);
-  std::optional<upgrade::FixedLocalDevice> device;
-  for (int card = 0; card < stack.link.adapterCount() && !device; ++card) {
-    if (!stack.link.isOpen(card)) continue;
-    finder.card = card;
-    stack.layer.sendVendorRequest(kBroadcastMac, kVendorVersionQuery, nullptr, 0);
-    const std::uint64_t start = stack.link.clock().nowMs();
-    while (!finder.found && stack.link.clock().nowMs() - start < kTurboQueryMs) stack.layer.pumpHp1Replies();
-    if (finder.found) device.emplace(card, LocalFamily::Turbo, *finder.found);
-  }
-  stack.layer.setHooks(nullptr);
-  return device;
+  return false;
 }
 
 upgrade::UpgradeServices servicesFor(CliContext& context, UpgradeStack& stack, TerminalUserInterface& ui) {
@@ -169,25 +138,21 @@ int runUpgradeAv(CliContext& context, Arguments& args) {
     ui.messageBox(upgrade::kTextSelectFiles, upgrade::kCaptionStop, MessageIcon::Error, MessageButtons::Ok);
     return kExitUsage;
   }
-  UpgradeStack stack(context);
+  UpgradeStack stack(context, ui);
   if (!prepareStack(context, stack)) return kExitFailure;
   const upgrade::UpgradeServices services = servicesFor(context, stack, ui);
-  std::optional<LocalTarget> target;
-  {
-    std::lock_guard lock(stack.lock);
-    target = findAvDevice(stack);
-  }
-  if (!target) {
+  if (!findLocalDevice(stack, LocalFamily::Av)) {
     context.error("no HomePlug AV local device answers on the cards");
     return kExitFailure;
   }
-  context.out() << "Local device " << formatMac(target->deviceMac) << " (" << target->avChipText << ") on "
-                << stack.link.deviceName(target->card) << "\n";
+  const LocalTarget target = upgrade::snapshotTarget(stack.device);
+  context.out() << "Local device " << formatMac(target.deviceMac) << " (" << target.avChipText << ") on "
+                << stack.link.deviceName(target.card) << "\n";
   bool commit = false;
-  if (!upgrade::probeUpgradeMode(services, *target, commit))
+  if (!upgrade::probeUpgradeMode(services, target, commit))
     ui.messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation, MessageIcon::Information,
                   MessageButtons::Ok);
-  const upgrade::AvUpgradeResult result = upgrade::upgradeAvLocalDevice(services, *target, {*nvm, *pib, commit});
+  const upgrade::AvUpgradeResult result = upgrade::upgradeAvLocalDevice(services, target, {*nvm, *pib, commit});
   ui.endProgressLine();
   if (!result.backupPath.empty()) context.out() << "Backup of the parameter block: " << result.backupPath << "\n";
   if (result.outcome == upgrade::UpgradeOutcome::Stopped) context.error("upgrade stopped");
@@ -195,7 +160,7 @@ int runUpgradeAv(CliContext& context, Arguments& args) {
   ui.messageBox(upgrade::kTextDeviceUpgraded, upgrade::kCaptionSuccess, MessageIcon::Information,
                 MessageButtons::Ok);
   context.out() << "Waiting for the device to restart...\n";
-  if (const auto firmware = upgrade::awaitDeviceAnswer(services, *target))
+  if (const auto firmware = upgrade::awaitDeviceAnswer(services, target))
     context.out() << "The device answers again with firmware " << *firmware << "\n";
   else
     context.error("the device did not answer again after its restart");
@@ -207,19 +172,14 @@ int runUpgradeTurbo(CliContext& context, Arguments& args) {
   const std::string config = args.value("--cfg").value_or("");
   if (!context.finishArguments(args, "upgrade-turbo")) return kExitUsage;
   TerminalUserInterface ui(context.err(), false);
-  UpgradeStack stack(context);
+  UpgradeStack stack(context, ui);
   if (!prepareStack(context, stack)) return kExitFailure;
-  std::optional<upgrade::FixedLocalDevice> device;
-  {
-    std::lock_guard lock(stack.lock);
-    device = findTurboDevice(stack);
-  }
-  if (!device && !image.empty()) {
+  // Without an image the upgrade only says so; no device is needed for that.
+  if (!image.empty() && !findLocalDevice(stack, LocalFamily::Turbo)) {
     context.error("no HomePlug Turbo local device answers on the cards");
     return kExitFailure;
   }
-  if (!device) device.emplace(0, LocalFamily::Turbo, kZeroMac);  // only to say that no image was given
-  upgrade::TurboUpgrade turbo(servicesFor(context, stack, ui), *device);
+  upgrade::TurboUpgrade turbo(servicesFor(context, stack, ui), stack.device);
   const int result = turbo.upgradeTurboLocalDevice(image, config);
   ui.endProgressLine();
   if (turbo.stopped()) context.error("upgrade stopped");

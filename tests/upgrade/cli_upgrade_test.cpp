@@ -1,6 +1,7 @@
 // corvane-cli upgrade-av and upgrade-turbo run as programs: on the built-in
 // simulated networks, and end to end against corvane-sim over a veth pair.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -137,7 +138,7 @@ class SimProcess {
   pid_t pid_ = -1;
 };
 
-TEST_F(CliUpgrade, AvUpgradeOverAVethPairChangesTheFirmwareOfCorvaneSim) {
+TEST_F(CliUpgrade, AvUpgradeOverAVethPairShowsTheNewFirmwareInTheNextScan) {
   test::VethNamespace ns("up");
   CORVANE_REQUIRE_VETH(ns);
   SimProcess sim(ns.peerEnd());  // this thread is inside the namespace, so is the child
@@ -155,6 +156,15 @@ TEST_F(CliUpgrade, AvUpgradeOverAVethPairChangesTheFirmwareOfCorvaneSim) {
   EXPECT_NE(run.out.find("Local device 00:B0:52:5C:A0:01 (INT6400)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(std::string("The device answers again with firmware ") + kNewText), std::string::npos)
       << run.out << run.err;
+
+  // The next scan shows the new firmware.
+  const ProgramRun scan = runCli({"--card", ns.cardEnd(), "--workdir", folder.file(""), "scan", "--cycles", "0",
+                                  "--json"},
+                                 folder, "ip netns exec " + ns.name() + " ");
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  const nlohmann::json cards = nlohmann::json::parse(scan.out, nullptr, false)["cards"];
+  ASSERT_EQ(cards.size(), 1u) << scan.out;
+  EXPECT_EQ(cards[0]["local"]["firmware"], kNewText) << scan.out;
 }
 
 }  // namespace

@@ -3,42 +3,28 @@
 // upgrade, which OK runs on this thread. The edits only show what Browse
 // chose; OK uses the kept paths, also those of an earlier opening. Pauses
 // automatic scanning while it is open.
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "upgrade/file_pair_dialog.h"
 
 namespace corvane::upgrade {
 
 class FirmwareUpgradeDialogs;
 
-class TurboFilesDialog final : public QDialog {
+class TurboFilesDialog final : public FilePairDialog {
   Q_OBJECT
  public:
   TurboFilesDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent = nullptr);
 
-  QLineEdit* configEdit() const { return configEdit_; }
-  QLineEdit* imageEdit() const { return imageEdit_; }
-  QPushButton* configBrowse() const { return configBrowse_; }
-  QPushButton* imageBrowse() const { return imageBrowse_; }
-  QPushButton* okButton() const { return okButton_; }
-  QPushButton* cancelButton() const { return cancelButton_; }
+  QLineEdit* configEdit() const { return firstEdit(); }
+  QLineEdit* imageEdit() const { return secondEdit(); }
+  QPushButton* configBrowse() const { return firstBrowse(); }
+  QPushButton* imageBrowse() const { return secondBrowse(); }
 
   void accept() override;
   void reject() override;
 
  private:
-  void browseConfig();
-  void browseImage();
-
   FirmwareUpgradeDialogs& upgrade_;
   bool savedScan_ = false;
-  QLineEdit* configEdit_ = nullptr;
-  QLineEdit* imageEdit_ = nullptr;
-  QPushButton* configBrowse_ = nullptr;
-  QPushButton* imageBrowse_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace corvane::upgrade

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "support/qt_environment.h"
 #include "upgrade/av_files_dialog.h"
 #include "upgrade/av_progress_dialog.h"
 #include "upgrade/firmware_upgrade_dialog.h"
@@ -25,19 +26,7 @@
 namespace corvane::upgrade {
 namespace {
 
-class QtEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[17] = "test_gui_upgrade";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr char kNewText[] = "INT6400-MAC-5-2-5203-01-NEW-FIRMWARE";
@@ -105,6 +94,11 @@ class AvDialogs : public ::testing::Test {
   }
   ~AvDialogs() override { gate.release(1'000'000); }
   std::string nvmPath() const { return bench.folder.file("new.nvm"); }
+  void showWithPaths(AvFilesDialog& dialog) const {
+    dialog.show();
+    dialog.pibEdit()->setText(QString::fromStdString(pibPath()));
+    dialog.nvmEdit()->setText(QString::fromStdString(nvmPath()));
+  }
   std::string pibPath() const { return bench.folder.file("new.pib"); }
 
   test::AvBench bench;
@@ -147,9 +141,7 @@ TEST_F(AvDialogs, BrowseFillsTheEditsAndOkWithOnePathStays) {
 
 TEST_F(AvDialogs, DecliningTheDeviceTypeQuestionKeepsTheDialogAndStartsNothing) {
   AvFilesDialog dialog(dialogs);
-  dialog.show();
-  dialog.pibEdit()->setText(QString::fromStdString(pibPath()));
-  dialog.nvmEdit()->setText(QString::fromStdString(nvmPath()));
+  showWithPaths(dialog);
   bench.ui.queueAnswer(MessageAnswer::Cancel);
   dialog.okButton()->click();
 
@@ -166,9 +158,7 @@ TEST_F(AvDialogs, OkRunsTheWorkerAndTheDeviceHoldsTheNewFirmware) {
   int ended = -1;
   dialogs.onFinished = [&](UpgradeOutcome outcome) { ended = static_cast<int>(outcome); };
   AvFilesDialog dialog(dialogs);
-  dialog.show();
-  dialog.pibEdit()->setText(QString::fromStdString(pibPath()));
-  dialog.nvmEdit()->setText(QString::fromStdString(nvmPath()));
+  showWithPaths(dialog);
   dialog.okButton()->click();  // returns when the progress dialog has closed
 
   EXPECT_FALSE(dialog.isVisible());
@@ -190,9 +180,7 @@ TEST_F(AvDialogs, CancelAnsweredCancelGoesOnAndAnsweredOkHaltsTheWorker) {
   int ended = -1;
   dialogs.onFinished = [&](UpgradeOutcome outcome) { ended = static_cast<int>(outcome); };
   AvFilesDialog dialog(dialogs);
-  dialog.show();
-  dialog.pibEdit()->setText(QString::fromStdString(pibPath()));
-  dialog.nvmEdit()->setText(QString::fromStdString(nvmPath()));
+  showWithPaths(dialog);
 
   // Acts inside the progress dialog's own loop, whenever the worker waits at a gate.
   QTimer actor;

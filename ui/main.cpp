@@ -25,6 +25,8 @@
 #include "ui/main_page.h"
 #include "ui/qt_user_interface.h"
 #include "ui/scan_timer.h"
+#include "upgrade/discovery_local_device.h"
+#include "upgrade/firmware_upgrade_dialog.h"
 
 namespace {
 
@@ -45,15 +47,29 @@ corvane::diagnostics::DiagnosticsServices diagnosticsServices(Session& session, 
   return services;
 }
 
+// What the Main page's buttons open, and the Diagnostics lists it rebuilds.
+corvane::ui::MainPageHooks mainPageHooks(corvane::upgrade::FirmwareUpgradeDialogs& upgrades,
+                                         corvane::diagnostics::Diagnostics& diagnostics) {
+  corvane::ui::MainPageHooks hooks;
+  hooks.openTurboUpgradeDialog = [&upgrades](corvane::ui::MainPage& page) { upgrades.openTurboDialog(&page); };
+  hooks.readAvConfigBlock = [&upgrades] { return upgrades.readAvConfigBlock(); };
+  hooks.openAvUpgradeDialog = [&upgrades](corvane::ui::MainPage& page) { upgrades.openAvDialog(&page); };
+  hooks.fillDiagnosticsLists = [&diagnostics] { diagnostics.fillDiagnosticsLists(); };
+  return hooks;
+}
+
 // The one place where the pages are plugged into the window.
 PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core,
+                            corvane::upgrade::FirmwareUpgradeDialogs& upgrades,
                             corvane::diagnostics::Diagnostics& diagnostics) {
   const QString pictures = QString::fromStdString(session.folders().workingFolder);
   PageFactories factories;
-  factories.main = [&core, &diagnostics, pictures](QWidget* parent) {
-    corvane::ui::MainPageHooks hooks;
-    hooks.fillDiagnosticsLists = [&diagnostics] { diagnostics.fillDiagnosticsLists(); };
-    return new corvane::ui::MainPage(corvane::ui::MainPageContext{core, pictures, nullptr, hooks}, parent);
+  factories.main = [&core, &upgrades, &diagnostics, pictures](QWidget* parent) {
+    auto* page = new corvane::ui::MainPage(
+        corvane::ui::MainPageContext{core, pictures, nullptr, mainPageHooks(upgrades, diagnostics)}, parent);
+    // The device reboots after an upgrade: show it as it is now.
+    upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome) { page->rescanNow(); };
+    return page;
   };
   factories.diagnostics = corvane::diagnostics::diagnosticsPageFactory(
       {diagnostics, session.autoScan(), session.preferences(), session.folders().workingFolder});
@@ -108,8 +124,12 @@ int main(int argc, char** argv) {
     core.discovery.services.timerChanged = [&scanTimer](bool running, unsigned intervalMs) {
       scanTimer.setRunning(running, intervalMs);
     };
+    corvane::upgrade::DiscoveryLocalDevice localDevice(core.discovery);
+    corvane::upgrade::FirmwareUpgradeDialogs upgrades(corvane::upgrade::UpgradeEnvironment{
+        core.layer, s.deviceLock(), s.autoScan(), s.ui(), localDevice, s.folders().workingFolder});
     corvane::app::MainWindow window(QString::fromUtf8(s.preferences().programTitle),
-                                    corvane::app::standardTabs(s.preferences(), pageFactories(s, core, diagnostics)));
+                                    corvane::app::standardTabs(s.preferences(),
+                                                               pageFactories(s, core, upgrades, diagnostics)));
     if (qtUi) qtUi->setOwner(&window);
     window.exec();
     if (qtUi) qtUi->setOwner(nullptr);

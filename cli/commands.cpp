@@ -39,11 +39,22 @@ constexpr Command kCommands[] = {
      "The password is stored in the device's record. HomePlug 1.0 and Turbo devices are asked at once;\n"
      "a HomePlug AV device takes it with set-network --all.",
      runVerifyPassword},
-    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
-    {"upgrade-av", "--nvm FILE --pib FILE",
-     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.", "", nullptr},
+    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.",
+     "Scans each card with a local device for one cycle, as scan does (new devices get records and the\n"
+     "device database is saved), then writes the report to FILE, or to standard output without --out.\n"
+     "Device passwords are masked; network keys and private network names are never written.",
+     runReport},
+    {"upgrade-av", "--nvm FILE --pib FILE [--yes]",
+     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.",
+     "The device's current parameter block is saved first in the working folder as\n"
+     "<MAC>_<YYYY-MM-DD>.PIB. When it cannot be read, the upgrade asks whether to go on\n"
+     "(--yes answers yes; without a terminal the answer is no). Ctrl-C stops between requests.",
+     runUpgradeAv},
     {"upgrade-turbo", "--img FILE [--cfg FILE]",
-     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.", "", nullptr},
+     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.",
+     "The device restarts in its loader, takes the image and the configuration sections,\n"
+     "checks them and restarts. Ctrl-C stops between requests.",
+     runUpgradeTurbo},
 };
 
 constexpr const char* kGlobalOptions =

@@ -81,10 +81,9 @@ bool verifyHp1Device(PasswordWorkflow& flow, DeviceKeyJob& job, const std::strin
 }
 
 void holdAddedDevice(PasswordWorkflow& flow, const std::string* name, const std::string& password) {
-  discovery::PendingDeviceAssignment& pending = flow.keys.discovery().pendingAssignment;
-  pending.name = name ? name->substr(0, discovery::kPendingTextLength) : std::string();
-  pending.password = password.substr(0, discovery::kPendingTextLength);
-  pending.pending = true;
+  flow.keys.discovery().pendingAssignment.begin(
+      name ? name->substr(0, discovery::kPendingTextLength) : std::string(),
+      password.substr(0, discovery::kPendingTextLength), flow.keys.discovery().currentNetwork());
 }
 
 void reportVerification(UserInterface& ui, bool add, bool success) {

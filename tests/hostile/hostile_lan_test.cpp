@@ -4,15 +4,13 @@
 // simulated home network exactly as without the flood.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/mac.h"
 #include "store/preferences.h"
+#include "store/temp_folder.h"
 #include "support/netns.h"
 
 namespace corvane::test::hostile {
@@ -50,24 +49,13 @@ std::uint32_t seed() {
 }
 
 // A working folder whose maker's preferences ask for a quick scan.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-hostile-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-    store::Preferences preferences = store::defaultPreferences();
-    preferences.scanPeriod = kScanPeriod;
-    writeFileAtomically(path_ + "/" + store::kPreferencesFileName, store::encodePreferences(preferences));
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+std::unique_ptr<TempFolder> quickScanFolder() {
+  auto folder = std::make_unique<TempFolder>();
+  store::Preferences preferences = store::defaultPreferences();
+  preferences.scanPeriod = kScanPeriod;
+  writeFileAtomically(folder->file(store::kPreferencesFileName), store::encodePreferences(preferences));
+  return folder;
+}
 
 Segment homeSegment() {
   return {VethNamespace::kCardMac,
@@ -107,9 +95,9 @@ void report(const FloodFigures& figures, std::uint32_t usedSeed, double seconds)
   ::testing::Test::RecordProperty("seconds", std::to_string(seconds));
 }
 
-std::vector<std::string> scanCommand(const VethNamespace& ns, const WorkFolder& work, int cycles) {
+std::vector<std::string> scanCommand(const VethNamespace& ns, const TempFolder& work, int cycles) {
   return {"timeout", std::to_string(kScanTimeLimitSeconds), "ip", "netns", "exec", ns.name(), kCli, "--workdir",
-          work.path(), "scan", "--cycles", std::to_string(cycles), "--json", "--card", ns.cardEnd()};
+          work.file(""), "scan", "--cycles", std::to_string(cycles), "--json", "--card", ns.cardEnd()};
 }
 
 TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
@@ -120,8 +108,7 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
 
   // What a quiet segment shows.
-  WorkFolder quietWork;
-  const Finished quiet = runToEnd(scanCommand(ns, quietWork, 1));
+  const Finished quiet = runToEnd(scanCommand(ns, *quickScanFolder(), 1));
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   const json expected = json::parse(quiet.out, nullptr, false);
   expectHomeNetwork(expected);
@@ -130,9 +117,9 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   Flood flood(ns.peerNamespace(), ns.peerEnd(), usedSeed, homeSegment());
   std::string error;
   ASSERT_TRUE(flood.start(error)) << error;
-  WorkFolder work;
+  const std::unique_ptr<TempFolder> work = quickScanFolder();
   const auto start = std::chrono::steady_clock::now();
-  const Finished scan = runToEnd(scanCommand(ns, work, kCycles));
+  const Finished scan = runToEnd(scanCommand(ns, *work, kCycles));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const FloodFigures figures = flood.stop();
   report(figures, usedSeed, took.count());

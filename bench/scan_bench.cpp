@@ -1,0 +1,162 @@
+// Figures 1 and 2: the time from the engine's start to the first complete
+// device list on home-av, over the in-process wire and over a veth pair
+// with corvane-sim, and the cost of one full scan step with 1, 2 and 8
+// cards. Real waits (SystemClock): the time is what a user waits.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "harness/floors.h"
+#include "harness/scan_stack.h"
+#include "harness/scenarios.h"
+#include "harness/sim_process.h"
+#include "harness/statistics.h"
+#include "link/pcap_backend.h"
+#include "mme/frame_layout.h"
+#include "support/netns.h"
+
+namespace corvane::bench {
+namespace {
+
+constexpr int kListCard = 0;
+constexpr std::uint64_t kListLimitMs = 20000;  // a list that takes longer is a fault
+constexpr std::uint64_t kSimReadyLimitMs = 10000;
+constexpr double kMsPerSecond = 1000.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void reportFloor(benchmark::State& state, double floorMs) { state.counters["floor_ms"] = floorMs; }
+
+// One run: a clean stack, the engine started, ticks until the list is complete.
+bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+  const std::size_t stations = shape.stations;
+  Clock& clock = SystemClock::instance();
+  ScanStack stack(backend, clock);
+  const auto start = std::chrono::steady_clock::now();
+  if (!stack.start()) {
+    state.SkipWithError("no local device found");
+    return false;
+  }
+  state.counters["step_ms"] = secondsSince(start) * kMsPerSecond;
+  state.counters["step_floor_ms"] = fullStepFloorMs(shape);
+  if (!stack.listComplete(kListCard, stations) &&
+      !stack.tickUntil([&] { return stack.listComplete(kListCard, stations); }, kListLimitMs)) {
+    state.SkipWithError("the list never became complete");
+    return false;
+  }
+  state.SetIterationTime(secondsSince(start));
+  state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
+  state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
+  stack.discovery.stopScanning();
+  return true;
+}
+
+void BM_FirstListInProcess(benchmark::State& state) {
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  for (auto _ : state) {
+    // A fresh network each run: the adapters start as they do when plugged in.
+    auto network = simulatedNetwork(homeAvWithCards(1), clock, error);
+    if (!network) return state.SkipWithError(error.c_str());
+    const ScanShape shape = shapeOf(network->scenario());
+    reportFloor(state, firstListFloorMs(shape, ScanStack(*network, clock).discovery.timerIntervalMs()));
+    if (!timeFirstList(state, *network, shape)) return;
+  }
+}
+
+// Asks the card's local device for its version until corvane-sim answers.
+bool simAnswers(link::CaptureBackend& backend) {
+  Clock& clock = SystemClock::instance();
+  const std::uint64_t start = clock.nowMs();
+  ScanStack probe(backend, clock);
+  std::lock_guard hold(probe.lock);
+  if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
+  mme::AvResult confirmation;
+  while (clock.nowMs() - start < kSimReadyLimitMs) {
+    probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+    if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
+  }
+  return false;
+}
+
+void BM_FirstListOverVeth(benchmark::State& state) {
+  if (!test::isRoot()) return state.SkipWithError("needs root for a network namespace");
+  test::VethNamespace ns("bench", test::VethLayout::SeparatePeer);
+  if (!ns.ok()) return state.SkipWithError("could not build the veth pair");
+  SimProcess sim(ns.peerNamespace(), ns.peerEnd(), kHomeAv);
+  link::PcapBackend pcap;
+  if (!sim.running() || !simAnswers(pcap)) return state.SkipWithError("corvane-sim never answered");
+  // The floor is that of the scenario corvane-sim plays.
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  auto reference = simulatedNetwork(homeAvWithCards(1), clock, error);
+  const ScanShape shape = shapeOf(reference->scenario());
+  reportFloor(state, firstListFloorMs(shape, ScanStack(pcap, clock).discovery.timerIntervalMs()));
+  for (auto _ : state)
+    if (!timeFirstList(state, pcap, shape)) return;
+}
+
+// One cycle of a running engine: from the end of a phase 1 tick to the end of the next.
+void BM_ScanCycle(benchmark::State& state) {
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  auto network = simulatedNetwork(homeAvWithCards(1), clock, error);
+  if (!network) return state.SkipWithError(error.c_str());
+  ScanStack stack(*network, clock);
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  auto phaseIs = [&](int phase) { return [&stack, phase] { return stack.discovery.scanPhase() == phase; }; };
+  constexpr int kAfterPhase1 = 2;
+  constexpr int kAfterPhase2 = 3;
+  constexpr std::uint64_t kCycleLimitMs = 20000;
+  stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+  reportFloor(state, cycleFloorMs(shapeOf(network->scenario()), stack.discovery.timerIntervalMs(), kScanPeriod));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) || !stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs))
+      return state.SkipWithError("the cycle never ended");
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+// Full steps after the first: the local device's record exists, as in a running program.
+void BM_FullScanStep(benchmark::State& state) {
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  auto network = simulatedNetwork(homeAvWithCards(static_cast<int>(state.range(0))), clock, error);
+  if (!network) return state.SkipWithError(error.c_str());
+  ScanStack stack(*network, clock);
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  reportFloor(state, fullStepFloorMs(shapeOf(network->scenario())));
+  std::lock_guard hold(stack.lock);
+  for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstListInProcess)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+BENCHMARK(BM_FirstListOverVeth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+BENCHMARK(BM_ScanCycle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kShortRepetitions);
+});
+BENCHMARK(BM_FullScanStep)
+    ->ArgName("cards")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { withSpread(b); });
+
+}  // namespace corvane::bench
+
+BENCHMARK_MAIN();

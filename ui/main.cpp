@@ -7,12 +7,15 @@
 // instead of the screen (scripts and tests read it there).
 #include <QApplication>
 #include <QStringList>
+#include <cstdlib>
 #include <memory>
 
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/stream_user_interface.h"
+#include "qos/qos_page.h"
+#include "qos/standin_text.h"
 #include "sim/scenario.h"
 #include "ui/qt_user_interface.h"
 
@@ -24,6 +27,7 @@ using corvane::app::Session;
 // The one place where the pages are plugged into the window.
 PageFactories pageFactories(Session& session) {
   PageFactories factories;
+  factories.qos = corvane::qos::qosPageFactory(session);
   return factories;
 }
 
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
   corvane::app::SessionOptions options;
   options.simulateScenario = simulateArgument(QCoreApplication::arguments());
   options.simulatorFactory = corvane::sim::makeSimulatedBackend;
+  // The Toolkit stand-ins build the same simulated network in their own process.
+  if (options.simulateScenario) ::setenv(corvane::qos::kSimulateVariable, options.simulateScenario->c_str(), 1);
 
   std::unique_ptr<corvane::UserInterface> ui;
   corvane::ui::QtUserInterface* qtUi = nullptr;

@@ -52,6 +52,11 @@ bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const
   state.SetIterationTime(secondsSince(start));
   state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
   state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
+  // What every full step pays before its first frame: the cards closed and opened again.
+  const auto reopen = std::chrono::steady_clock::now();
+  stack.link.closeAllCards();
+  stack.link.openAllCards();
+  state.counters["reopen_ms"] = secondsSince(reopen) * kMsPerSecond;
   stack.discovery.stopScanning();
   return true;
 }

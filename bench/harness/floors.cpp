@@ -13,7 +13,7 @@ double blockChunkMs() { return mme::kOtherFrameSleepMs + kPollSleepMs; }
 double silentCardMs() { return mme::kConfirmWaitMs; }
 
 double fullStepFloorMs(const ScanShape& shape) {
-  const std::size_t chunks = (shape.parameterBlockBytes + kChunkBytes - 1) / kChunkBytes;
+  const std::size_t chunks = chunksOf(shape.parameterBlockBytes, kChunkBytes);
   // The local device confirms the get version twice (found, then identified).
   return 2 * confirmedRequestMs() + static_cast<double>(chunks) * blockChunkMs() +
          (shape.cards - 1) * silentCardMs();

@@ -39,4 +39,7 @@ double firstListFloorMs(const ScanShape& shape, unsigned intervalMs);
 // pushes the later ones back by the difference.
 double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period);
 
+// Chunks of at most `chunk` bytes that `bytes` take.
+inline std::size_t chunksOf(std::size_t bytes, std::size_t chunk) { return (bytes + chunk - 1) / chunk; }
+
 }  // namespace corvane::bench

@@ -34,10 +34,17 @@ constexpr Command kCommands[] = {
      nullptr},
     {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.", "", nullptr},
     {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
-    {"upgrade-av", "--nvm FILE --pib FILE",
-     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.", "", nullptr},
+    {"upgrade-av", "--nvm FILE --pib FILE [--yes]",
+     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.",
+     "The device's current parameter block is saved first in the working folder as\n"
+     "<MAC>_<YYYY-MM-DD>.PIB. When it cannot be read, the upgrade asks whether to go on\n"
+     "(--yes answers yes; without a terminal the answer is no). Ctrl-C stops between requests.",
+     runUpgradeAv},
     {"upgrade-turbo", "--img FILE [--cfg FILE]",
-     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.", "", nullptr},
+     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.",
+     "The device restarts in its loader, takes the image and the configuration sections,\n"
+     "checks them and restarts. Ctrl-C stops between requests.",
+     runUpgradeTurbo},
 };
 
 constexpr const char* kGlobalOptions =

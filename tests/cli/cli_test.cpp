@@ -79,7 +79,7 @@ TEST(CliCommandLine, WrongCommandLinesFailOnStandardError) {
       {{"cards", "--workdir", "/nonexistent/folder"}, "\"/nonexistent/folder\" is not a folder"},
       {{"--simulate", "no-such-scenario", "cards"}, "unknown scenario \"no-such-scenario\""},
       {{"cards", "--simulate=no-such-scenario"}, "unknown scenario \"no-such-scenario\""},
-      {{"upgrade-turbo", "--img", "x.img"}, "upgrade-turbo is not available yet"},
+      {{"upgrade-av", "--nvm", "x.nvm"}, "Please select a PIB and Firmware files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

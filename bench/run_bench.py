@@ -40,22 +40,28 @@ ROWS = [
      "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "step_ms", "ms", "step_floor_ms", "floor"),
     (1, "  of which the rate tick (phase 3)", "bench_scan",
      "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "rate_tick_ms", "ms", "rate_floor_ms", "floor"),
-    (1, "  closing and reopening the cards (in every full step)", "bench_scan",
-     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "reopen_ms", "ms", None, None),
+    (1, "  closing the cards (in every full step)", "bench_scan",
+     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "close_ms", "ms", None, None),
+    (1, "  opening the cards (in every full step)", "bench_scan",
+     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "open_ms", "ms", None, None),
     (1, "first complete list, veth + corvane-sim", "bench_scan",
      "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "real_time", "ms", "floor_ms", "floor"),
     (1, "  of which engine start (first full step)", "bench_scan",
      "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "step_ms", "ms", "step_floor_ms", "floor"),
     (1, "  of which the rate tick (phase 3)", "bench_scan",
      "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "rate_tick_ms", "ms", "rate_floor_ms", "floor"),
-    (1, "  closing and reopening the cards (in every full step)", "bench_scan",
-     "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "reopen_ms", "ms", None, None),
+    (1, "  closing the cards (in every full step)", "bench_scan",
+     "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "close_ms", "ms", None, None),
+    (1, "  opening the cards (in every full step)", "bench_scan",
+     "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "open_ms", "ms", None, None),
     (2, "full scan step, 1 card", "bench_scan",
      "BM_FullScanStep/cards:1/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "full scan step, 2 cards", "bench_scan",
      "BM_FullScanStep/cards:2/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "full scan step, 8 cards", "bench_scan",
      "BM_FullScanStep/cards:8/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
+    (2, "full scan step, 1 card, veth + corvane-sim", "bench_scan",
+     "BM_FullScanStepOverVeth/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "  processor time, 1 card", "bench_scan",
      "BM_FullScanStep/cards:1/iterations:3/repeats:7/real_time", "cpu_time", "ms", None, None),
     (2, "  processor time, 2 cards", "bench_scan",
@@ -212,6 +218,8 @@ def number(value, unit):
         return f"{value:,.0f}/s" if value < 1e5 else f"{value / 1e6:,.2f} M/s"
     if unit == "ms" and value >= 10000:
         return f"{value / 1000:,.2f} s"
+    if value < 1:
+        return f"{value:.2f} {unit}"
     return f"{value:,.1f} {unit}" if value < 100 else f"{value:,.0f} {unit}"
 
 

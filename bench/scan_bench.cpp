@@ -32,45 +32,47 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 void reportFloor(benchmark::State& state, double floorMs) { state.counters["floor_ms"] = floorMs; }
 
+// What every full step pays before its first frame: the cards closed and opened again.
+void reportReopen(benchmark::State& state, link::Link& link) {
+  const auto closing = std::chrono::steady_clock::now();
+  link.closeAllCards();
+  state.counters["close_ms"] = secondsSince(closing) * kMsPerSecond;
+  const auto opening = std::chrono::steady_clock::now();
+  link.openAllCards();
+  state.counters["open_ms"] = secondsSince(opening) * kMsPerSecond;
+}
+
 // One run: a clean stack, the engine started, ticks until the list is complete.
 bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
-  const std::size_t stations = shape.stations;
-  Clock& clock = SystemClock::instance();
-  ScanStack stack(backend, clock);
+  ScanStack stack(backend, SystemClock::instance());
+  auto complete = [&] { return stack.listComplete(kListCard, shape.stations); };
   const auto start = std::chrono::steady_clock::now();
   if (!stack.start()) {
     state.SkipWithError("no local device found");
     return false;
   }
   state.counters["step_ms"] = secondsSince(start) * kMsPerSecond;
-  state.counters["step_floor_ms"] = fullStepFloorMs(shape);
-  if (!stack.listComplete(kListCard, stations) &&
-      !stack.tickUntil([&] { return stack.listComplete(kListCard, stations); }, kListLimitMs)) {
+  if (!complete() && !stack.tickUntil(complete, kListLimitMs)) {
     state.SkipWithError("the list never became complete");
     return false;
   }
   state.SetIterationTime(secondsSince(start));
   state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
+  reportFloor(state, firstListFloorMs(shape, stack.discovery.timerIntervalMs()));
+  state.counters["step_floor_ms"] = fullStepFloorMs(shape);
   state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
-  // What every full step pays before its first frame: the cards closed and opened again.
-  const auto reopen = std::chrono::steady_clock::now();
-  stack.link.closeAllCards();
-  stack.link.openAllCards();
-  state.counters["reopen_ms"] = secondsSince(reopen) * kMsPerSecond;
+  reportReopen(state, stack.link);
   stack.discovery.stopScanning();
   return true;
 }
 
 void BM_FirstListInProcess(benchmark::State& state) {
-  Clock& clock = SystemClock::instance();
   std::string error;
   for (auto _ : state) {
     // A fresh network each run: the adapters start as they do when plugged in.
-    auto network = simulatedNetwork(homeAvWithCards(1), clock, error);
+    auto network = simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error);
     if (!network) return state.SkipWithError(error.c_str());
-    const ScanShape shape = shapeOf(network->scenario());
-    reportFloor(state, firstListFloorMs(shape, ScanStack(*network, clock).discovery.timerIntervalMs()));
-    if (!timeFirstList(state, *network, shape)) return;
+    if (!timeFirstList(state, *network, shapeOf(network->scenario()))) return;
   }
 }
 
@@ -89,21 +91,39 @@ bool simAnswers(link::CaptureBackend& backend) {
   return false;
 }
 
-void BM_FirstListOverVeth(benchmark::State& state) {
-  if (!test::isRoot()) return state.SkipWithError("needs root for a network namespace");
-  test::VethNamespace ns("bench", test::VethLayout::SeparatePeer);
-  if (!ns.ok()) return state.SkipWithError("could not build the veth pair");
-  SimProcess sim(ns.peerNamespace(), ns.peerEnd(), kHomeAv);
+// home-av played by corvane-sim on the peer end of a veth pair, the card
+// end in this thread's namespace. Null with the reason in `error` when
+// it cannot be had.
+struct VethSim {
+  static std::unique_ptr<VethSim> make(std::string& error) {
+    if (!test::isRoot()) {
+      error = "needs root for a network namespace";
+      return nullptr;
+    }
+    auto veth = std::make_unique<VethSim>();
+    if (!veth->ns.ok()) error = "could not build the veth pair";
+    else if (!veth->sim.running() || !simAnswers(veth->pcap)) error = "corvane-sim never answered";
+    else return veth;
+    return nullptr;
+  }
+  // The shape of the scenario corvane-sim plays.
+  static ScanShape shape() {
+    std::string error;
+    return shapeOf(simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error)->scenario());
+  }
+
+  test::VethNamespace ns{"bench", test::VethLayout::SeparatePeer};
+  SimProcess sim{ns.peerNamespace(), ns.peerEnd(), kHomeAv};
   link::PcapBackend pcap;
-  if (!sim.running() || !simAnswers(pcap)) return state.SkipWithError("corvane-sim never answered");
-  // The floor is that of the scenario corvane-sim plays.
-  Clock& clock = SystemClock::instance();
+};
+
+void BM_FirstListOverVeth(benchmark::State& state) {
   std::string error;
-  auto reference = simulatedNetwork(homeAvWithCards(1), clock, error);
-  const ScanShape shape = shapeOf(reference->scenario());
-  reportFloor(state, firstListFloorMs(shape, ScanStack(pcap, clock).discovery.timerIntervalMs()));
+  auto veth = VethSim::make(error);
+  if (!veth) return state.SkipWithError(error.c_str());
+  const ScanShape shape = VethSim::shape();
   for (auto _ : state)
-    if (!timeFirstList(state, pcap, shape)) return;
+    if (!timeFirstList(state, veth->pcap, shape)) return;
 }
 
 // One cycle of a running engine: from the end of a phase 1 tick to the end of the next.
@@ -122,23 +142,37 @@ void BM_ScanCycle(benchmark::State& state) {
   reportFloor(state, cycleFloorMs(shapeOf(network->scenario()), stack.discovery.timerIntervalMs(), kScanPeriod));
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) || !stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs))
-      return state.SkipWithError("the cycle never ended");
+    const bool ended =
+        stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) && stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+    if (!ended) return state.SkipWithError("the cycle never ended");
     state.SetIterationTime(secondsSince(start));
   }
 }
 
 // Full steps after the first: the local device's record exists, as in a running program.
-void BM_FullScanStep(benchmark::State& state) {
-  Clock& clock = SystemClock::instance();
-  std::string error;
-  auto network = simulatedNetwork(homeAvWithCards(static_cast<int>(state.range(0))), clock, error);
-  if (!network) return state.SkipWithError(error.c_str());
-  ScanStack stack(*network, clock);
+void timeFullSteps(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+  ScanStack stack(backend, SystemClock::instance());
   if (!stack.start()) return state.SkipWithError("no local device found");
-  reportFloor(state, fullStepFloorMs(shapeOf(network->scenario())));
+  reportFloor(state, fullStepFloorMs(shape));
   std::lock_guard hold(stack.lock);
   for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+  stack.discovery.stopScanning();
+}
+
+void BM_FullScanStep(benchmark::State& state) {
+  std::string error;
+  auto network =
+      simulatedNetwork(homeAvWithCards(static_cast<int>(state.range(0))), SystemClock::instance(), error);
+  if (!network) return state.SkipWithError(error.c_str());
+  timeFullSteps(state, *network, shapeOf(network->scenario()));
+}
+
+// The same on libpcap: the cards' handles are really closed and opened again.
+void BM_FullScanStepOverVeth(benchmark::State& state) {
+  std::string error;
+  auto veth = VethSim::make(error);
+  if (!veth) return state.SkipWithError(error.c_str());
+  timeFullSteps(state, veth->pcap, VethSim::shape());
 }
 
 }  // namespace
@@ -161,6 +195,9 @@ BENCHMARK(BM_FullScanStep)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Apply([](auto* b) { withSpread(b); });
+BENCHMARK(BM_FullScanStepOverVeth)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
 
 }  // namespace corvane::bench
 

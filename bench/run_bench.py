@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark of a release build, prints one table and writes it as JSON.
 
-  run_bench.py --build BUILD_DIR --out bench/results.json
+  run_bench.py --build BUILD_DIR [--out bench/results.json] [--only PART...]
 
 The Google Benchmark programs report the median of their repetitions with
 the smallest and largest value; the whole-process figures (GUI and
@@ -131,7 +131,9 @@ def value_of(entry, field):
 def bench_row(results, row):
     figure, label, program, run, field, unit, bound_field, bound_kind = row
     entries, problem = results[program]
-    out = {"figure": figure, "label": label, "unit": unit, "bound_kind": bound_kind}
+    # An indented label is a part of the row above it.
+    out = {"figure": figure, "label": label.strip(), "part": label.startswith(" "), "unit": unit,
+           "bound_kind": bound_kind}
     if entries is None:
         return dict(out, note=problem)
     median = entries.get((run, "median"))
@@ -237,13 +239,14 @@ def table(rows):
              "|---|---|---|---|---|---|---|"]
     for r in rows:
         unit = r.get("unit", "")
+        label = ("↳ " if r.get("part") else "") + r["label"]
         if "median" in r:
             spread = f"{number(r['min'], unit)} – {number(r['max'], unit)}"
             bound = number(r.get("bound"), unit) if r.get("bound_kind") else "—"
-            lines.append(f"| {r['figure']} | {r['label']} | {number(r['median'], unit)} | {spread} | "
+            lines.append(f"| {r['figure']} | {label} | {number(r['median'], unit)} | {spread} | "
                          f"{bound} | {gap(r)} | {r.get('note', '')} |")
         else:
-            lines.append(f"| {r['figure']} | {r['label']} | — | — | — | — | {r.get('note', '')} |")
+            lines.append(f"| {r['figure']} | {label} | — | — | — | — | {r.get('note', '')} |")
     return "\n".join(lines)
 
 
@@ -251,23 +254,29 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--out", default=os.path.join(HERE, "results.json"))
+    parser.add_argument("--only", nargs="+", metavar="PART", choices=PROGRAMS + ["processes"],
+                        help="run only these programs (and \"processes\" for figure 3)")
     args = parser.parse_args()
+    wanted = set(args.only or PROGRAMS + ["processes"])
     build = os.path.abspath(args.build)
+    load = os.getloadavg()[0]  # the figures move with what else the machine runs
     logs = os.path.join(build, "bench-runs")
     shutil.rmtree(logs, ignore_errors=True)
     os.makedirs(logs)
 
-    results = {name: run_program(build, name, logs) for name in PROGRAMS}
+    results = {name: run_program(build, name, logs) if name in wanted else (None, "not asked for")
+               for name in PROGRAMS}
     rows = [bench_row(results, row) for row in ROWS]
     cycle = next((r.get("median") for r in rows if r["label"].startswith("one scan cycle")), None)
-    rows += process_rows(build, logs, cycle)
+    if "processes" in wanted:
+        rows += process_rows(build, logs, cycle)
     rows.sort(key=lambda r: r["figure"])
 
     print(table(rows))
     report = {
         "generated": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "machine": {"host": platform.node(), "processors": os.cpu_count(), "kernel": platform.release(),
-                    "root": os.geteuid() == 0},
+                    "root": os.geteuid() == 0, "load_average_at_start": load},
         "process_seconds": PROCESS_SECONDS,
         "rows": rows,
     }

@@ -15,10 +15,18 @@ constexpr Command kCommands[] = {
      "\"mac\":\"..\",\"opened\":true,\"permissionDenied\":false,\"error\":null,\"warning\":null}]}.",
      runCards},
     {"scan", "[--cycles N] [--json]",
-     "Find the local device on every card, then scan N cycles for the remote devices.", "", nullptr},
+     "Find the local device on every card, then scan N cycles for the remote devices.",
+     "Each card with a local device is scanned for N cycles (default 1; 0: only the local devices).\n"
+     "Every device seen gets a record named \"Device n\" in the device database, which is saved.\n"
+     "With --json one object: {\"cards\":[{\"index\":0,\"interface\":\"eth1\",\"mac\":\"..\",\n"
+     "\"local\":null|{\"family\":\"av\"|\"turbo\"|\"hp1\",\"type\":\"..\",\"mac\":\"..\",\"chip\":\"..\",\"firmware\":\"..\"},\n"
+     "\"network\":{\"name\":\"..\",\"public\":true},\"remotes\":[{\"mac\":\"..\",\"name\":\"Device 1\",\n"
+     "\"present\":true,\"type\":\"av\"|\"turbo\"|\"hp1\",\"rateMbps\":132,\"vendor\":\"..\",\"firmware\":\"..\"}]}]}.\n"
+     "Exit status 1 when no card has a local device.",
+     runScan},
     {"keys", "nmk|dak|hp1 TEXT",
      "Print a key derived from TEXT: HomePlug AV network membership key, device access key, or HomePlug 1.0 key.",
-     "", nullptr},
+     "The key is printed as upper-case hex: 16 bytes for nmk and dak, 8 for hp1.", runKeys},
     {"set-network", "NAME --local-only|--all",
      "Form a private network NAME on the local device only, or on every device whose password is known.", "",
      nullptr},
@@ -26,10 +34,17 @@ constexpr Command kCommands[] = {
      nullptr},
     {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.", "", nullptr},
     {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
-    {"upgrade-av", "--nvm FILE --pib FILE",
-     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.", "", nullptr},
+    {"upgrade-av", "--nvm FILE --pib FILE [--yes]",
+     "Upgrade a HomePlug AV local device with a firmware image and a parameter block.",
+     "The device's current parameter block is saved first in the working folder as\n"
+     "<MAC>_<YYYY-MM-DD>.PIB. When it cannot be read, the upgrade asks whether to go on\n"
+     "(--yes answers yes; without a terminal the answer is no). Ctrl-C stops between requests.",
+     runUpgradeAv},
     {"upgrade-turbo", "--img FILE [--cfg FILE]",
-     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.", "", nullptr},
+     "Upgrade a HomePlug Turbo local device with a MAC image and, optionally, a configuration.",
+     "The device restarts in its loader, takes the image and the configuration sections,\n"
+     "checks them and restarts. Ctrl-C stops between requests.",
+     runUpgradeTurbo},
 };
 
 constexpr const char* kGlobalOptions =

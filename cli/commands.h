@@ -35,5 +35,9 @@ void printCommandHelp(std::ostream& out, const Command& command);
 
 // One function per command, each in its own file.
 int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
+int runScan(CliContext& context, Arguments& args);   // cmd_scan.cpp
+int runKeys(CliContext& context, Arguments& args);   // cmd_keys.cpp
+int runUpgradeAv(CliContext& context, Arguments& args);     // cmd_upgrade.cpp
+int runUpgradeTurbo(CliContext& context, Arguments& args);  // cmd_upgrade.cpp
 
 }  // namespace corvane::cli

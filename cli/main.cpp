@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/clock.h"
+#include "sim/scenario.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int run(const std::vector<std::string>& argv, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  simulatedBackendFactory() = corvane::sim::makeSimulatedBackend;
   const std::vector<std::string> args(argv + 1, argv + argc);
   return run(args, argv[0]);
 }

@@ -146,8 +146,12 @@ const LastFrame* Link::receiveFrame(int card) {
 
 bool Link::receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length) {
   for (int card = 0; card < adapterCount_; ++card) {
-    const LastFrame* frame = receiveFrame(card);
-    if (!frame) continue;
+    const LastFrame* taken = receiveFrame(card);
+    if (!taken) continue;
+    // The inspection may receive further frames (a local device's confirmation
+    // waits), which replace LastFrame: the caller gets the frame taken here.
+    const LastFrame kept = *taken;
+    const LastFrame* frame = &kept;
     if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
     localReplySeen_ = false;
     if (frame->length >= 14) {

@@ -7,6 +7,11 @@
 
 namespace corvane::link {
 
+// What the user-interface thread shows, caption "Attention!" with the warning
+// icon, when it finds the lock taken and refuses a command.
+inline constexpr char kDeviceBusyText[] =
+    "Another operation is in progress. Please wait until it has finished.";
+
 class DeviceLock {
  public:
   void lock() { mutex_.lock(); }

@@ -5,6 +5,7 @@
 // the new one at once. Each card's Ethernet cable ends at one adapter, its
 // EthernetPort, which the link layer's SimWire (or corvane-sim on a real
 // interface) feeds with the frames the program sends.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,12 +26,15 @@ struct MediumFaults {
   double lossRate = 0.0;         // 0..1, a frame is dropped
   double duplicationRate = 0.0;  // 0..1, a frame arrives twice
   unsigned extraDelayMs = 0;     // added to every crossing
+  bool localToo = false;         // also the local device's answers on its own cable
 };
 
 class Medium;
 
 // A simulated adapter. Implementations keep their own state (keys, flash)
 // behind their own mutex: the medium calls them from whichever thread sent.
+// They never hold that mutex while calling the medium, which in turn asks
+// every adapter for its key.
 class PowerlineDevice {
  public:
   virtual ~PowerlineDevice() = default;
@@ -39,6 +43,8 @@ class PowerlineDevice {
   // The key that decides which network the device is on (16 bytes for AV,
   // the first 8 for HomePlug 1.0 and Turbo).
   virtual security::KeyBlock networkKey() const = 0;
+  // False while the adapter restarts: the medium then leaves it out.
+  virtual bool onPowerline() const { return true; }
 
   // A frame from the device's own Ethernet port: the program speaking to its
   // local device. `reply` puts an answer on that Ethernet segment.
@@ -49,11 +55,11 @@ class PowerlineDevice {
   virtual void fromPowerline(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) = 0;
 
   // Set by Medium::add.
-  void setMedium(Medium* medium) { medium_ = medium; }
-  Medium* medium() const { return medium_; }
+  void setMedium(Medium* medium) { medium_.store(medium); }
+  Medium* medium() const { return medium_.load(); }
 
  private:
-  Medium* medium_ = nullptr;
+  std::atomic<Medium*> medium_{nullptr};  // cleared when the adapter is unplugged
 };
 
 class Medium {
@@ -66,13 +72,24 @@ class Medium {
   std::vector<std::shared_ptr<PowerlineDevice>> devices() const;
 
   // The other adapters that `from` currently hears: same family, same key.
+  // HomePlug 1.0 and Turbo adapters speak the same frames and count as one
+  // family here; HomePlug AV adapters only hear HomePlug AV adapters.
   std::vector<std::shared_ptr<PowerlineDevice>> peersOf(const PowerlineDevice& from) const;
+  // Every other adapter of the family on the wiring, whatever its key: the
+  // ones a message protected by a device key can still reach.
+  std::vector<std::shared_ptr<PowerlineDevice>> onSameWiring(const PowerlineDevice& from) const;
 
   // Carries a frame from `from` to the peers it addresses (its destination,
-  // or every peer for broadcast), each answering through `reply` with the
-  // medium's latency and faults applied.
+  // or every peer for a group address), each answering through `reply`.
+  // Each crossing, there and back, costs the latency and suffers the faults.
   void bridge(const PowerlineDevice& from, const std::uint8_t* frame, std::size_t length,
               const link::ReplyFn& reply);
+  // A local device's own answer on its cable: the latency, and the faults
+  // only when MediumFaults::localToo is set.
+  void answerLocally(const link::ReplyFn& reply, std::vector<std::uint8_t> frame);
+  // One draw of the loss fault for a message carried over the powerline
+  // (a key handed to a remote adapter): true when it arrives.
+  bool carries();
 
   // Link rates between two adapters in Mbit/s, as a scenario sets them
   // (symmetric unless set both ways); 0 when unset.
@@ -81,8 +98,18 @@ class Medium {
 
   unsigned replyLatencyMs() const { return latencyMs_; }
   void setFaults(const MediumFaults& faults);
+  MediumFaults faults() const;
 
  private:
+  // How many copies of one crossing arrive (0, 1 or 2) and its extra delay.
+  struct Crossing {
+    int copies;
+    unsigned delayMs;
+  };
+  Crossing drawCrossing();
+  // An answer crossing back to the Ethernet side, with the faults applied.
+  void deliverBack(const link::ReplyFn& reply, const std::vector<std::uint8_t>& frame, unsigned delayMs);
+
   struct Rate {
     Mac from, to;
     double mbps;

@@ -7,22 +7,57 @@
 // instead of the screen (scripts and tests read it there).
 #include <QApplication>
 #include <QStringList>
+#include <cstdlib>
 #include <memory>
 
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/stream_user_interface.h"
+#include "qos/qos_page.h"
+#include "qos/standin_text.h"
+#include "sim/scenario.h"
+#include "ui/about_page.h"
+#include "ui/device_core.h"
+#include "ui/main_page.h"
 #include "ui/qt_user_interface.h"
+#include "ui/scan_timer.h"
+#include "upgrade/discovery_local_device.h"
+#include "upgrade/firmware_upgrade_dialog.h"
 
 namespace {
 
 using corvane::app::PageFactories;
 using corvane::app::Session;
 
+// What the Main page's buttons open.
+corvane::ui::MainPageHooks mainPageHooks(corvane::upgrade::FirmwareUpgradeDialogs& upgrades) {
+  corvane::ui::MainPageHooks hooks;
+  hooks.openTurboUpgradeDialog = [&upgrades](corvane::ui::MainPage& page) { upgrades.openTurboDialog(&page); };
+  hooks.readAvConfigBlock = [&upgrades] { return upgrades.readAvConfigBlock(); };
+  hooks.openAvUpgradeDialog = [&upgrades](corvane::ui::MainPage& page) { upgrades.openAvDialog(&page); };
+  return hooks;
+}
+
 // The one place where the pages are plugged into the window.
-PageFactories pageFactories(Session& session) {
+PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core,
+                            corvane::upgrade::FirmwareUpgradeDialogs& upgrades) {
+  const QString pictures = QString::fromStdString(session.folders().workingFolder);
   PageFactories factories;
+  factories.main = [&core, &upgrades, pictures](QWidget* parent) {
+    auto* page = new corvane::ui::MainPage(
+        corvane::ui::MainPageContext{core, pictures, nullptr, mainPageHooks(upgrades)}, parent);
+    // The device reboots after an upgrade: show it as it is now.
+    upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome) { page->rescanNow(); };
+    return page;
+  };
+  factories.about = [&session, &core, pictures](QWidget* parent) {
+    return new corvane::ui::AboutPage(
+        corvane::ui::AboutPageContext{session.preferences(), session.autoScan(), core.shared, session.ui(),
+                                      pictures},
+        parent);
+  };
+  factories.qos = corvane::qos::qosPageFactory(session);
   return factories;
 }
 
@@ -43,6 +78,9 @@ int main(int argc, char** argv) {
 
   corvane::app::SessionOptions options;
   options.simulateScenario = simulateArgument(QCoreApplication::arguments());
+  options.simulatorFactory = corvane::sim::makeSimulatedBackend;
+  // The Toolkit stand-ins build the same simulated network in their own process.
+  if (options.simulateScenario) ::setenv(corvane::qos::kSimulateVariable, options.simulateScenario->c_str(), 1);
 
   std::unique_ptr<corvane::UserInterface> ui;
   corvane::ui::QtUserInterface* qtUi = nullptr;
@@ -56,8 +94,17 @@ int main(int argc, char** argv) {
 
   Session session(std::move(options), *ui);
   return corvane::app::runStartup(session, [&](Session& s) {
+    corvane::ui::DeviceCore core(s);
+    // The scan engine's timer ticks on this thread; the engine starts and stops it.
+    corvane::ui::ScanTimer scanTimer([&core] { core.discovery.scanTimerTick(); });
+    core.discovery.services.timerChanged = [&scanTimer](bool running, unsigned intervalMs) {
+      scanTimer.setRunning(running, intervalMs);
+    };
+    corvane::upgrade::DiscoveryLocalDevice localDevice(core.discovery);
+    corvane::upgrade::FirmwareUpgradeDialogs upgrades(corvane::upgrade::UpgradeEnvironment{
+        core.layer, s.deviceLock(), s.autoScan(), s.ui(), localDevice, s.folders().workingFolder});
     corvane::app::MainWindow window(QString::fromUtf8(s.preferences().programTitle),
-                                    corvane::app::standardTabs(s.preferences(), pageFactories(s)));
+                                    corvane::app::standardTabs(s.preferences(), pageFactories(s, core, upgrades)));
     if (qtUi) qtUi->setOwner(&window);
     window.exec();
     if (qtUi) qtUi->setOwner(nullptr);

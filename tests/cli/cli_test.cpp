@@ -79,8 +79,7 @@ TEST(CliCommandLine, WrongCommandLinesFailOnStandardError) {
       {{"cards", "--workdir", "/nonexistent/folder"}, "\"/nonexistent/folder\" is not a folder"},
       {{"--simulate", "no-such-scenario", "cards"}, "unknown scenario \"no-such-scenario\""},
       {{"cards", "--simulate=no-such-scenario"}, "unknown scenario \"no-such-scenario\""},
-      {{"scan", "--json"}, "scan is not available yet"},
-      {{"upgrade-turbo", "--img", "x.img"}, "upgrade-turbo is not available yet"},
+      {{"upgrade-av", "--nvm", "x.nvm"}, "Please select a PIB and Firmware files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -105,7 +104,7 @@ TEST(CliCommandLine, HelpDescribesEveryCommand) {
   const ProgramRun scanHelp = runProgram({"scan", "-h"});
   EXPECT_EQ(scanHelp.status, 0);
   EXPECT_NE(scanHelp.out.find("Usage: corvane-cli scan [--cycles N] [--json]"), std::string::npos);
-  EXPECT_NE(scanHelp.out.find("not available yet"), std::string::npos);
+  EXPECT_EQ(scanHelp.out.find("not available yet"), std::string::npos);
 }
 
 nlohmann::json cardsJson(const ProgramRun& run) {

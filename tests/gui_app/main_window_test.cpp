@@ -12,25 +12,12 @@
 
 #include "app/main_window.h"
 #include "store/preferences.h"
+#include "support/qt_environment.h"
 
 namespace corvane::app {
 namespace {
 
-// One application for the whole program, ended before exit() runs: Qt's
-// own statics must not outlive it.
-class QtEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[13] = "test_gui_app";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
 // A page that writes what it is told into a shared journal.
 class JournalPage final : public Page {

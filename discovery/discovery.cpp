@@ -1,0 +1,139 @@
+// The discovery state, the message layer's handlers and the remote table of
+// the current card.
+#include "discovery/discovery.h"
+
+#include <algorithm>
+
+#include "mme/hp1_frames.h"
+
+namespace corvane::discovery {
+
+namespace {
+
+constexpr std::size_t kTurboFirmwareTextLength = 64;
+
+}  // namespace
+
+Discovery::Discovery(link::Link& link, mme::MessageLayer& layer, store::DeviceDatabase& database,
+                     link::DeviceLock& lock)
+    : link_(link), layer_(layer), database_(database), lock_(lock) {
+  link_.inspectFrame = [this](int card, const std::uint8_t* frame, std::size_t length) {
+    inspectFrame(card, frame, length);
+  };
+  layer_.setHooks(this);
+}
+
+Discovery::~Discovery() {
+  link_.inspectFrame = nullptr;
+  layer_.setHooks(nullptr);
+  if (scanLog_) std::fclose(scanLog_);
+}
+
+void Discovery::setCurrentCard(int card) {
+  currentCard_ = std::clamp(card, 0, kLocalDeviceCount - 1);
+}
+
+void Discovery::setMissesTillDrop(int misses) {
+  missesTillDrop_ = static_cast<std::uint8_t>(std::clamp<int>(misses, kMinMissesTillDrop, kMaxMissesTillDrop));
+}
+
+std::string Discovery::deviceTypeName(int card) const {
+  if (card < 0 || card >= kLocalDeviceCount) return {};
+  return std::string(deviceTypeNameOf(local_[static_cast<std::size_t>(card)].deviceType));
+}
+
+// Reply pump handlers.
+
+Mac Discovery::localDeviceMac(int card) {
+  if (card < 0 || card >= kLocalDeviceCount) return kZeroMac;
+  return local_[static_cast<std::size_t>(card)].deviceMac;
+}
+
+void Discovery::storeLocalFirmwareText(const std::string& text) {
+  turboFirmwareText_ = text.substr(0, kTurboFirmwareTextLength);
+}
+
+void Discovery::storeHp1KeyWindow(const mme::KeyWindow& window) { hp1KeyWindow_ = window; }
+
+void Discovery::localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+  local_[static_cast<std::size_t>(currentCard_)].deviceMac = source;
+  turboSeen_ = true;
+  turboVersionText_ = texts.version;
+  turboVendorText_ = texts.vendor;
+  turboProductText_ = texts.product;
+}
+
+void Discovery::remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+  RemoteDevice* slot = findRemote(source);
+  if (!slot) return;
+  slot->present = 1;
+  slot->missesLeft = static_cast<std::int8_t>(missesTillDrop_);
+  if (slot->remoteType != kRemoteTurbo) {
+    slot->remoteType = kRemoteTurbo;
+    slot->typeChanged = 1;
+  }
+  setFixedText(slot->firmwareText, texts.version);
+  setFixedText(slot->vendorText, texts.vendor);
+  setFixedText(slot->productText, texts.product);
+}
+
+void Discovery::updateStationRate(const Mac& station, std::uint16_t rawRate) {
+  if (RemoteDevice* slot = findRemote(station)) updateRate(slot->rates, rawRate, 0, 0, RateConversion::Turbo);
+}
+
+void Discovery::refreshMainPage() {
+  if (services.refreshDeviceViews) services.refreshDeviceViews(scanPhase_);
+}
+
+// The current card's remote table.
+
+StationContext Discovery::stationContext() const {
+  StationContext context;
+  context.localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  context.av = currentIsAv_;
+  context.missesTillDrop = missesTillDrop_;
+  if (currentIsAv_) {
+    context.networkKey = avNetworkKey_;
+    context.networkName = avNetworkName_;
+  } else {
+    context.networkKey = hp1KeyWindow_;
+    context.networkName = hp1NetworkName_;
+  }
+  return context;
+}
+
+RemoteDevice* Discovery::findRemote(const Mac& mac) { return discovery::findRemote(currentNetwork(), mac); }
+
+void Discovery::noteStationReply(const Mac& address) {
+  discovery::noteStationReply(currentNetwork(), address, stationContext());
+}
+
+void Discovery::takeNetworkStats(std::span<const std::uint8_t> frame) {
+  if (currentIsTurbo_)
+    mme::forEachStationRate(frame, [this](const Mac& station, std::uint16_t raw) { updateStationRate(station, raw); });
+  else
+    takeStationStats(currentNetwork(), frame);
+  takeNetworkRate(currentNetwork(), frame);
+}
+
+void Discovery::takeAvStationList(const mme::AvResult& confirmation) {
+  const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  for (const AvStation& station : avStationList(confirmation)) {
+    if (station.mac == localMac || station.mac == kBroadcastMac) continue;
+    noteStationReply(station.mac);
+    RemoteDevice* slot = findRemote(station.mac);
+    if (!slot) continue;
+    layer_.sendAvRequest(station.mac, mme::kMsgGetVersion);
+    mme::AvResult version;
+    if (!layer_.waitForConfirm(mme::kMsgGetVersion, version)) continue;
+    setFixedText(slot->firmwareText, remoteFirmwareText(version.versionText(), avChipName(version.deviceId())));
+    updateRate(slot->rates, station.rateByte, 0, 0, RateConversion::Av);
+  }
+}
+
+void Discovery::ageRemoteDevices() {
+  writeScanLog();
+  discovery::ageRemoteDevices(currentNetwork(), missesTillDrop_);
+}
+
+}  // namespace corvane::discovery

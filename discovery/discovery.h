@@ -1,0 +1,216 @@
+#pragma once
+// Device discovery and monitoring: the local device of every card, the
+// remote device tables, the naming of the network and the periodic scan.
+// One object owns all of it; it is the message layer's DiscoveryHooks and
+// the link's frame inspection while it lives.
+//
+// Not thread-safe: everything runs under the DeviceLock. scanTimerTick only
+// tries the lock and skips the tick when somebody else holds it; every
+// other entry point expects its caller to hold the lock.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "discovery/local_device.h"
+#include "discovery/network_identification.h"
+#include "discovery/record_new_devices.h"
+#include "discovery/remote_records.h"
+#include "discovery/remote_table.h"
+#include "link/adapter_table.h"
+#include "link/device_lock.h"
+#include "mme/discovery_hooks.h"
+#include "mme/message_layer.h"
+#include "security/keys.h"
+#include "store/database.h"
+
+namespace corvane::discovery {
+
+inline constexpr std::size_t kParameterImageSize = 50;
+using ParameterImage = std::array<std::uint8_t, kParameterImageSize>;
+
+// Confirmations started from inside a running confirmation's waits go at
+// most this deep, so a flood of statistics replies cannot grow the stack.
+inline constexpr int kMaxConfirmNesting = 2;
+
+inline constexpr std::uint16_t kDefaultScanPeriod = 30;
+inline constexpr int kFullStepPhase = 7;
+inline constexpr char kScanLogFileName[] = "scan.log";
+inline constexpr int kScanLogLevel = 20;  // diagnostics level that keeps scan.log
+
+// What the layers above supply. Every unset handler does nothing; an unset
+// tickMayRun lets every tick run.
+struct DiscoveryServices {
+  // The Main page's refresh, with the scan phase it comes from.
+  std::function<void(int phase)> refreshDeviceViews;
+  std::function<void()> networkChangeRefresh;
+  // The firmware upgrade button: enabled when an AV or Turbo local device is found.
+  std::function<void(bool enabled)> enableUpgradeButton;
+  // The parameter log: kind 1 for a second copy, 0 otherwise.
+  std::function<void(int kind, std::span<const std::uint8_t> image)> appendParameterLog;
+  // The automatic-scanning switch.
+  std::function<bool()> tickMayRun;
+  std::function<void()> clearForceScan;
+  std::function<void(bool on)> setAutoScan;
+  // The scan timer started (with its interval) or stopped.
+  std::function<void(bool running, unsigned intervalMs)> timerChanged;
+};
+
+struct ScanSettings {
+  int diagnosticsLevel = 0;
+  std::string workingFolder;  // where scan.log goes
+};
+
+// What the last detection learnt of each card's local device, for display.
+struct LocalTexts {
+  std::string chip;      // AV chip name
+  std::string firmware;  // AV version text or Turbo firmware text
+};
+
+class Discovery final : public mme::DiscoveryHooks {
+ public:
+  Discovery(link::Link& link, mme::MessageLayer& layer, store::DeviceDatabase& database,
+            link::DeviceLock& lock);
+  ~Discovery() override;
+  Discovery(const Discovery&) = delete;
+  Discovery& operator=(const Discovery&) = delete;
+
+  DiscoveryServices services;
+  ScanSettings settings;
+  PendingDeviceAssignment pendingAssignment;
+
+  // Local detection.
+  void clearLocalPresence();
+  bool detectAvLocalDevices();
+  bool detectTurboLocalDevices();
+  bool detectHp1LocalDevices();
+  void inspectFrame(int card, const std::uint8_t* frame, std::size_t length);
+  void confirmLocalDevice(int card);
+  void captureParameterImage(int card, std::span<const std::uint8_t> frame) override;
+  std::string deviceTypeName(int card) const;
+
+  // The current card's remote table.
+  RemoteDevice* findRemote(const Mac& mac);
+  void noteStationReply(const Mac& address) override;
+  void takeNetworkStats(std::span<const std::uint8_t> frame) override;
+  void takeAvStationList(const mme::AvResult& confirmation);
+  void ageRemoteDevices();
+
+  // The scan engine. The timer is the caller's: it calls scanTimerTick every
+  // timerIntervalMs() while running().
+  bool startScanEngine(std::uint16_t period, int misses, bool autoScan);
+  void stopScanning();
+  void startScanning();
+  void scanTimerTick();
+  void runScanPhase();
+  bool runFullScanStep();
+  // 1, or -1 when the module read failed (the key is then left as it was).
+  int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
+  void writeScanLog();
+  bool running() const { return running_; }
+  unsigned timerIntervalMs() const { return scanPeriod_ * 10u / 7u; }
+  int scanPhase() const { return scanPhase_; }
+  int tickCount() const { return tickCount_; }
+  std::uint16_t scanPeriod() const { return scanPeriod_; }
+  std::uint8_t missesTillDrop() const { return missesTillDrop_; }
+  void setMissesTillDrop(int misses);
+
+  // State.
+  int currentCard() override { return currentCard_; }
+  std::int32_t& currentCardRef() { return currentCard_; }  // what the database loads and saves
+  void setCurrentCard(int card);
+  bool currentIsAv() const { return currentIsAv_; }
+  bool currentIsTurbo() const { return currentIsTurbo_; }
+  void setCurrentIsTurbo(bool turbo) { currentIsTurbo_ = turbo; }
+  LocalDevice& localDevice(int card) { return local_[static_cast<std::size_t>(card)]; }
+  const LocalDevice& localDevice(int card) const { return local_[static_cast<std::size_t>(card)]; }
+  const LocalTexts& localTexts(int card) const { return localTexts_[static_cast<std::size_t>(card)]; }
+  CardNetworks& cards() { return cards_; }
+  CardNetwork& currentNetwork() { return cards_[static_cast<std::size_t>(currentCard_)]; }
+  const std::string& avChipText() const { return avChipText_; }
+  const std::string& avVersionText() const { return avVersionText_; }
+  const std::string& turboVersionText() const { return turboVersionText_; }
+  const std::string& turboVendorText() const { return turboVendorText_; }
+  const std::string& turboProductText() const { return turboProductText_; }
+  const std::string& turboFirmwareText() const { return turboFirmwareText_; }
+  bool turboSeen() const { return turboSeen_; }
+  ParameterImage& parameterImage() { return parameterImage_; }
+  bool parameterImageCaptured() const { return parameterImageCaptured_; }
+  const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  const std::string& avNetworkName() const { return avNetworkName_; }
+  const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
+  const std::string& hp1NetworkName() const { return hp1NetworkName_; }
+  void recordNetworkOnNextScan() { recordNetworkOnNextScan_ = true; }
+  bool recordNetworkPending() const { return recordNetworkOnNextScan_; }
+  int confirmDepth() const { return confirmDepth_; }
+
+  // mme::DiscoveryHooks: the HomePlug 1.0 reply pump's handlers.
+  Mac localDeviceMac(int card) override;
+  void storeLocalFirmwareText(const std::string& text) override;
+  void storeHp1KeyWindow(const mme::KeyWindow& window) override;
+  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) override;
+  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) override;
+  void updateStationRate(const Mac& station, std::uint16_t rawRate) override;
+  void refreshMainPage() override;
+
+ private:
+  bool probeEachCard(bool (Discovery::*probe)(int card, int rememberedCard));
+  bool probeAvCard(int card, int rememberedCard);
+  void identifyAvDevice(const mme::AvResult& confirmation);
+  bool probeTurboCard(int card, int rememberedCard);
+  bool probeHp1Card(int card);
+  bool sendParameterRead(std::uint8_t selector);
+  void runPhaseWork(int phase);
+  void queryRates();
+  int findLocalRecord(bool& existed);
+  bool readNetworkKey(bool av, bool turbo, security::KeyBlock& key);
+  void nameNetwork(bool av, int recordIndex, bool existed, const security::KeyBlock& key);
+  void copyToCardRecords(bool av);
+  StationContext stationContext() const;
+  bool openScanLog();
+  bool localPresent() const { return local_[static_cast<std::size_t>(currentCard_)].present != 0; }
+
+  link::Link& link_;
+  mme::MessageLayer& layer_;
+  store::DeviceDatabase& database_;
+  link::DeviceLock& lock_;
+
+  // Local devices and the current card.
+  std::array<LocalDevice, kLocalDeviceCount> local_{};
+  std::array<LocalTexts, kLocalDeviceCount> localTexts_{};
+  std::int32_t currentCard_ = 0;
+  bool currentIsAv_ = false;
+  bool currentIsTurbo_ = false;
+  std::string avChipText_;     // at most 7 characters
+  std::string avVersionText_;  // at most 64 characters
+  std::string turboVersionText_;
+  std::string turboVendorText_;
+  std::string turboProductText_;
+  std::string turboFirmwareText_;  // at most 64 characters
+  bool turboSeen_ = false;
+  ParameterImage parameterImage_{};
+  bool parameterImageCaptured_ = false;
+  int confirmDepth_ = 0;
+
+  // Remote tables, shared with the database file.
+  CardNetworks cards_{};
+  std::uint8_t missesTillDrop_ = kDefaultMissesTillDrop;
+
+  // Network identification of the current card's local device.
+  security::KeyBlock avNetworkKey_{};
+  std::string avNetworkName_;  // at most 39 characters
+  KeyWindow hp1KeyWindow_{};
+  std::string hp1NetworkName_;  // at most 45 characters
+  bool recordNetworkOnNextScan_ = false;
+
+  // Scan cycle.
+  std::uint16_t scanPeriod_ = kDefaultScanPeriod;
+  int tickCount_ = 0;
+  int scanPhase_ = 0;
+  bool running_ = false;
+  std::FILE* scanLog_ = nullptr;  // open from its first line until the end
+};
+
+}  // namespace corvane::discovery

@@ -1,0 +1,117 @@
+#include "discovery/network_identification.h"
+
+#include <algorithm>
+
+namespace corvane::discovery {
+
+namespace {
+
+using security::Family;
+using security::KeyBlock;
+
+Family familyOf(bool av) { return av ? Family::Av : Family::HomePlug1; }
+
+bool sameKey(const KeyBlock& a, std::span<const std::uint8_t> b, bool av) {
+  const std::size_t n = security::keyLength(familyOf(av));
+  return b.size() >= n && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+}
+
+bool isZeroKey(const KeyBlock& key, bool av) {
+  const std::size_t n = security::keyLength(familyOf(av));
+  return std::all_of(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), [](auto b) { return b == 0; });
+}
+
+KeyBlock windowAsKey(const KeyWindow& window) {
+  KeyBlock key{};
+  std::copy(window.begin(), window.end(), key.begin());
+  return key;
+}
+
+std::string_view recordNetworkName(const store::DeviceRecord& record) {
+  return fixedText(record.recordNetworkName);
+}
+
+void storeKey(store::DeviceRecord& record, const KeyBlock& key, bool av) {
+  security::copyKey(record.recordKey, key, familyOf(av));
+}
+
+// The name a known key gives, or none.
+std::optional<std::string> publicName(const KeyBlock& key, bool av) {
+  if (av) {
+    if (sameKey(key, kPublicAvNetworkKey, true)) return kPublicAvNetworkName;
+    if (sameKey(key, kFactoryAvNetworkKey, true)) return kFactoryAvNetworkName;
+    return std::nullopt;
+  }
+  if (sameKey(key, windowAsKey(hp1PublicKeyWindow()), false)) return kPublicHp1NetworkName;
+  return std::nullopt;
+}
+
+// Another record with this key names the network (HomePlug AV only).
+std::optional<std::string> nameFromOtherRecord(const store::DeviceDatabase& database, const KeyBlock& key,
+                                               bool av) {
+  const int other = database.findRecordByKey(key, familyOf(av));
+  if (other == 0) return std::nullopt;
+  return std::string(recordNetworkName(database.record(other - 1)));
+}
+
+std::string nameForExistingRecord(store::DeviceDatabase& database, store::DeviceRecord& record,
+                                  const IdentifyRequest& request) {
+  if (auto name = publicName(request.key, request.av)) return *name;
+  if (sameKey(request.key, record.recordKey, request.av)) return std::string(recordNetworkName(record));
+  if (request.av) {
+    if (auto name = nameFromOtherRecord(database, request.key, true)) {
+      storeKey(record, request.key, true);
+      return *name;
+    }
+  }
+  return kUnknownNetworkName;
+}
+
+std::string nameForNewRecord(store::DeviceDatabase& database, store::DeviceRecord& record,
+                             const IdentifyRequest& request) {
+  // Looked up before the record holds the key, or it would find itself.
+  std::optional<std::string> name;
+  if (request.av) name = nameFromOtherRecord(database, request.key, true);
+  if (!name) name = publicName(request.key, request.av);
+  storeKey(record, request.key, request.av);
+  return name.value_or(kUnknownNetworkName);
+}
+
+}  // namespace
+
+KeyWindow hp1PublicKeyWindow() {
+  static const KeyWindow window = [] {
+    const KeyBlock key = security::deriveHomePlug1Key(kPublicHp1NetworkName);
+    KeyWindow w{};
+    w[0] = kPublicKeySlot;
+    std::copy_n(key.begin(), w.size() - 1, w.begin() + 1);
+    return w;
+  }();
+  return window;
+}
+
+bool isPublicNetwork(std::string_view networkName, bool av) {
+  if (av) return networkName == kPublicAvNetworkName || networkName == kFactoryAvNetworkName;
+  return networkName == kPublicHp1NetworkName;
+}
+
+std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyRequest& request) {
+  store::DeviceRecord* record = database.recordAt(request.recordIndex);
+  if (!record) return kUnknownNetworkName;
+  if (request.recordNetwork) {
+    setFixedText(record->recordNetworkName, *request.recordNetwork);
+    storeKey(*record, request.key, request.av);
+  }
+  std::string name;
+  if (isZeroKey(request.key, request.av)) {
+    // A failed read: nothing to compare, and nothing to learn for the record.
+    name = kUnknownNetworkName;
+  } else {
+    name = request.existingRecord ? nameForExistingRecord(database, *record, request)
+                                  : nameForNewRecord(database, *record, request);
+  }
+  setFixedText(record->recordNetworkName, name);
+  return name;
+}
+
+}  // namespace corvane::discovery

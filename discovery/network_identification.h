@@ -1,0 +1,54 @@
+#pragma once
+// Naming the network of the current card's local device from its key: the
+// public default network, a network whose key the device database knows, or
+// an unknown one.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "security/keys.h"
+#include "store/database.h"
+
+namespace corvane::discovery {
+
+inline constexpr char kUnknownNetworkName[] = "Unknown Networkname";
+inline constexpr char kPublicAvNetworkName[] = "HomePlugAV";
+inline constexpr char kPublicHp1NetworkName[] = "HomePlug";
+// Many adapters leave the factory on this network; anyone's new adapter joins it.
+inline constexpr char kFactoryAvNetworkName[] = "HomePlugAV0123";
+
+// The network membership key of "HomePlugAV".
+inline constexpr security::KeyBlock kPublicAvNetworkKey{0x50, 0xD3, 0xE4, 0x93, 0x3F, 0x85, 0x5B, 0x70,
+                                                        0x40, 0x78, 0x4D, 0xF8, 0x15, 0xAA, 0x8D, 0xB7};
+// The network membership key of "HomePlugAV0123".
+inline constexpr security::KeyBlock kFactoryAvNetworkKey{0xB5, 0x93, 0x19, 0xD7, 0xE8, 0x15, 0x7B, 0xA0,
+                                                         0x01, 0xB0, 0x18, 0x66, 0x9C, 0xCE, 0xE3, 0x0D};
+
+// HomePlug 1.0 / Turbo: the key-slot byte and the first seven key bytes.
+using KeyWindow = std::array<std::uint8_t, 8>;
+inline constexpr std::uint8_t kPublicKeySlot = 0x01;
+// 0x01, then the first seven bytes of the HomePlug 1.0 key of "HomePlug".
+KeyWindow hp1PublicKeyWindow();
+
+// Whether a card's network name is a public one that any adapter joins:
+// "HomePlugAV" or the factory network "HomePlugAV0123" for HomePlug AV,
+// "HomePlug" otherwise.
+bool isPublicNetwork(std::string_view networkName, bool av);
+
+struct IdentifyRequest {
+  bool av = false;
+  security::KeyBlock key{};  // AV: 16 bytes; otherwise the key window in the first 8
+  int recordIndex = 0;       // the local device's record, 1-based
+  bool existingRecord = false;  // the record existed before this scan step
+  // Set when the next scan is to store the card's current network in the record.
+  std::optional<std::string> recordNetwork;
+};
+
+// Names the network and stores the name (and, where the rules say so, the
+// key) in the local device's record. Returns the name. An all-zero key, the
+// result of a failed read, is an unknown network.
+std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyRequest& request);
+
+}  // namespace corvane::discovery

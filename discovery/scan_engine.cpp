@@ -1,0 +1,265 @@
+// The scan cycle: timer ticks that pump replies and spread the requests of a
+// cycle over phases 1 to 5, and the full step at phase 7 that ages the
+// remote devices, reopens the cards, detects the local devices again and
+// names the network.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "discovery/discovery.h"
+#include "discovery/parameter_block.h"
+#include "mme/frame_layout.h"
+
+namespace corvane::discovery {
+
+namespace {
+
+constexpr std::uint8_t kSelectorParameters = 0x00;
+constexpr std::uint8_t kSelectorOther = 0x10;  // the read of a device not known to be readable
+constexpr int kParameterBlockModule = 2;
+constexpr std::size_t kKeyReadBufferSize = 12000;  // the parameter block read; more is dropped
+// The HomePlug 1.0 image holds the key-slot byte and the key window at bytes 14 to 21.
+constexpr std::size_t kImageKeyWindowOffset = 14;
+constexpr std::size_t kAvNetworkNameLength = kNetworkNameSize - 1;
+constexpr std::size_t kHp1NetworkNameLength = 45;
+
+security::KeyBlock windowAsKey(const KeyWindow& window) {
+  security::KeyBlock key{};
+  std::copy(window.begin(), window.end(), key.begin());
+  return key;
+}
+
+}  // namespace
+
+bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan) {
+  stopScanning();
+  const bool found = runFullScanStep();
+  scanPeriod_ = std::max<std::uint16_t>(period, 1);
+  setMissesTillDrop(misses);
+  if (services.setAutoScan) services.setAutoScan(autoScan);
+  // Without a local device the timer stays off until the next scan request.
+  if (found) startScanning();
+  return found;
+}
+
+void Discovery::stopScanning() {
+  running_ = false;
+  if (services.timerChanged) services.timerChanged(false, timerIntervalMs());
+  link_.closeAllCards();
+}
+
+void Discovery::startScanning() {
+  tickCount_ = 0;
+  scanPhase_ = 1;
+  running_ = true;
+  if (services.timerChanged) services.timerChanged(true, timerIntervalMs());
+}
+
+void Discovery::scanTimerTick() {
+  if (!running_) return;
+  if (services.tickMayRun && !services.tickMayRun()) return;
+  // A device operation holds the lock: this tick is skipped like a paused one.
+  std::unique_lock hold(lock_, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  layer_.processHp1Replies();
+  if (++tickCount_ >= scanPeriod_) {
+    tickCount_ = 0;
+    ++scanPhase_;
+  }
+  if (scanPhase_ == kFullStepPhase) {
+    ageRemoteDevices();
+    runFullScanStep();
+    if (services.refreshDeviceViews) services.refreshDeviceViews(kFullStepPhase);
+    tickCount_ = 0;
+    scanPhase_ = 0;
+    if (services.clearForceScan) services.clearForceScan();
+  }
+  runScanPhase();
+}
+
+void Discovery::runScanPhase() {
+  if (!localPresent() || scanPhase_ < 1 || scanPhase_ > 5) return;
+  runPhaseWork(scanPhase_);
+  tickCount_ = 0;
+  ++scanPhase_;
+}
+
+void Discovery::runPhaseWork(int phase) {
+  const LocalDevice& local = local_[static_cast<std::size_t>(currentCard_)];
+  const Mac& cardMac = link_.cardMac(currentCard_);
+  switch (phase) {
+    case 1:
+      if (!currentIsTurbo_) sendParameterRead(local.parametersReadable ? kSelectorParameters : kSelectorOther);
+      layer_.sendParametersRequest(currentCard_, cardMac, kBroadcastMac);
+      if (services.refreshDeviceViews) services.refreshDeviceViews(phase);
+      break;
+    case 2:
+      for (const RemoteDevice& slot : currentNetwork().remotes)
+        if (slot.present) layer_.sendParametersRequest(currentCard_, cardMac, slot.mac);
+      break;
+    case 3:
+      queryRates();
+      break;
+    case 4:
+      layer_.sendVendorRequest(kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
+      if (!currentIsTurbo_ && local.parametersReadable) sendParameterRead(kSelectorParameters);
+      break;
+    case 5:
+      if (!currentIsTurbo_) sendParameterRead(kSelectorOther);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Discovery::sendParameterRead(std::uint8_t selector) {
+  const LocalDevice& local = local_[static_cast<std::size_t>(currentCard_)];
+  if (!local.present || local.deviceType == kTypeAdapter) return false;
+  return layer_.sendParameterRead(currentCard_, link_.cardMac(currentCard_), kBroadcastMac, selector);
+}
+
+void Discovery::queryRates() {
+  const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  if (currentIsTurbo_) {
+    layer_.sendVendorRequest(localMac, mme::kVendorStationRates, nullptr, 0);
+    layer_.processHp1Replies();
+  } else if (currentIsAv_) {
+    layer_.sendAvRequest(localMac, mme::kMsgNetworkInfo);
+    mme::AvResult confirmation;
+    if (layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) takeAvStationList(confirmation);
+  } else {
+    layer_.sendNetworkStatsRequest(currentCard_, kBroadcastMac);
+  }
+}
+
+bool Discovery::runFullScanStep() {
+  link_.closeAllCards();
+  clearLocalPresence();
+  link_.openAllCards();
+  currentIsAv_ = false;
+  currentIsTurbo_ = false;
+
+  const bool av = detectAvLocalDevices();
+  const bool turbo = !av && detectTurboLocalDevices();
+  const bool hp1 = !av && !turbo && detectHp1LocalDevices();
+  if ((av || turbo) && services.enableUpgradeButton) services.enableUpgradeButton(true);
+  if (!av && !turbo && !hp1) {
+    if (services.networkChangeRefresh) services.networkChangeRefresh();
+    return false;
+  }
+  // Another card's device was found: the current card has no device to name a network by.
+  if (localPresent()) {
+    bool existed = false;
+    const int record = findLocalRecord(existed);
+    security::KeyBlock key{};
+    // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
+    if (!readNetworkKey(av, turbo, key)) return true;
+    nameNetwork(av, record, existed, key);
+  }
+  copyToCardRecords(av);
+  return true;
+}
+
+int Discovery::findLocalRecord(bool& existed) {
+  const Mac& mac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  const int index = database_.findRecordByMac(mac);
+  existed = index != 0;
+  if (existed) return index;
+  store::DeviceRecord record;
+  record.recordMac = mac;
+  setFixedText(record.recordName, database_.freeDeviceName());
+  return database_.appendRecord(record);  // 0 when the table is full
+}
+
+bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
+  if (av) {
+    // A failed read leaves the key zero: an unknown network.
+    readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key);
+    avNetworkKey_ = key;
+    return true;
+  }
+  if (turbo) {
+    layer_.sendLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
+    layer_.pumpHp1Replies();
+  } else {
+    if (!parameterImageCaptured_) return false;
+    std::copy_n(parameterImage_.begin() + kImageKeyWindowOffset, hp1KeyWindow_.size(), hp1KeyWindow_.begin());
+  }
+  key = windowAsKey(hp1KeyWindow_);
+  return true;
+}
+
+void Discovery::nameNetwork(bool av, int recordIndex, bool existed, const security::KeyBlock& key) {
+  IdentifyRequest request;
+  request.av = av;
+  request.key = key;
+  request.recordIndex = recordIndex;
+  request.existingRecord = existed;
+  if (recordNetworkOnNextScan_) {
+    request.recordNetwork = std::string(fixedText(currentNetwork().networkName));
+    recordNetworkOnNextScan_ = false;
+  }
+  const std::string name = identifyNetwork(database_, request);
+  if (av)
+    avNetworkName_ = name.substr(0, kAvNetworkNameLength);
+  else
+    hp1NetworkName_ = name.substr(0, kHp1NetworkNameLength);
+}
+
+void Discovery::copyToCardRecords(bool av) {
+  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card) {
+    LocalDevice& local = local_[static_cast<std::size_t>(card)];
+    CardNetwork& network = cards_[static_cast<std::size_t>(card)];
+    network.cardMac = link_.cardMac(card);
+    network.localPresent = local.present;
+    if (network.cardMac == kZeroMac) {
+      local.present = 0;
+      network.localPresent = 0;
+      continue;
+    }
+    if (!local.present) continue;
+    network.localType = local.deviceType;
+    network.localMac = local.deviceMac;
+    // The network was identified through the current card's device only.
+    if (card != currentCard_) continue;
+    network.networkKey.fill(0);
+    if (av) {
+      network.networkKey = avNetworkKey_;
+      setFixedText(network.networkName, avNetworkName_);
+    } else {
+      std::copy(hp1KeyWindow_.begin(), hp1KeyWindow_.end(), network.networkKey.begin());
+      setFixedText(network.networkName, hp1NetworkName_);
+    }
+  }
+}
+
+int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) {
+  if (layer_.startModuleRead(link_.cardMac(currentCard_), address, kParameterBlockModule) != 0) return -1;
+  std::vector<std::uint8_t> block;
+  block.reserve(kKeyReadBufferSize);
+  for (;;) {
+    std::array<std::uint8_t, mme::kAvRequestBufferSize> request{};
+    const std::size_t length = layer_.buildPendingRequest(request);
+    if (length == 0)
+      std::fputs("something wrong in IHAPI_GETVERSION \n", stderr);
+    else
+      link_.sendFrame(currentCard_, request.data(), static_cast<std::uint16_t>(length));
+    mme::AvResult confirmation;
+    if (!layer_.takeConfirm(mme::kMsgReadModule, confirmation)) return -1;
+    const auto chunk = confirmation.chunkData();
+    const std::size_t room = kKeyReadBufferSize - block.size();
+    block.insert(block.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(room, chunk.size())));
+    if (confirmation.lastChunk()) break;
+  }
+  ParameterBlock parameterBlock;
+  const int check = parameterBlock.attachParameterBlock(block);
+  if (check == kPibOk || check == kPibNotVersion33) {
+    std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
+    if (parameterBlock.readNetworkKey(nmk) == kPibOk) std::copy(nmk.begin(), nmk.end(), key.begin());
+  }
+  return 1;
+}
+
+}  // namespace corvane::discovery

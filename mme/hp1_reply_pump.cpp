@@ -1,0 +1,136 @@
+// The HomePlug 1.0 / Turbo reply pump: drains the waiting frames and hands
+// each reply to the discovery handler that acts on it.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "mme/hp1_frames.h"
+#include "mme/message_layer.h"
+#include "platform/byte_reader.h"
+
+namespace corvane::mme {
+
+namespace {
+
+constexpr std::size_t kLocalReadKeyOffset = 19;
+constexpr std::size_t kFirmwareTextMax = 64;
+constexpr std::size_t kStatsActionOffset = 17;
+
+std::uint8_t byteAt(std::span<const std::uint8_t> frame, std::size_t offset) {
+  return offset < frame.size() ? frame[offset] : 0;
+}
+
+void note(std::string* text, const char* format, int number) {
+  if (!text) return;
+  char line[64];
+  std::snprintf(line, sizeof line, format, number);
+  *text = line;
+}
+
+}  // namespace
+
+bool MessageLayer::processHp1Replies(std::string* text) {
+  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
+  std::size_t length = 0;
+  bool handled = false;
+  while (link_.receiveAnyCard(buffer, length)) {
+    const std::span<const std::uint8_t> frame(buffer.data(), length);
+    length = 0;
+    ByteReader reader(frame);
+    reader.seek(kEtherTypeOffset);
+    if (reader.be16() != kEtherTypeHomePlug) return false;
+    handled = handleHp1Frame(frame, text);
+    link_.clock().sleepMs(1);
+  }
+  return handled;
+}
+
+bool MessageLayer::pumpHp1Replies(std::string* text) {
+  Clock& clock = link_.clock();
+  const std::uint64_t start = clock.nowMs();
+  bool last = false;
+  do {
+    clock.sleepMs(1);
+    last = processHp1Replies(text);
+  } while (clock.nowMs() - start < kReplyPumpMs);
+  return last;
+}
+
+bool MessageLayer::handleHp1Frame(std::span<const std::uint8_t> frame, std::string* text) {
+  if (frame.size() <= kHp1EntryTypeOffset) return false;
+  switch (frame[kHp1EntryTypeOffset]) {
+    case kEntryVendor:
+      return handleVendorReply(frame, text);
+    case kEntryLocalReadRequest:
+    case kEntryKeySetConfirm:
+      return true;
+    case kEntryLocalReadReply:
+      // Stored, but not counted as handled.
+      handleLocalReadReply(frame);
+      return false;
+    case kEntryParametersReply:
+      hooks_->noteStationReply(macFromBytes(frame.data() + kSourceOffset));
+      return true;
+    case kEntryParameterRead:
+      if (byteAt(frame, kHp1EntryLengthOffset) == kParameterReplyLength)
+        hooks_->captureParameterImage(hooks_->currentCard(), frame);
+      return true;
+    case kEntryNetworkStats:
+      // 0x80 is our own request coming back.
+      if (byteAt(frame, kStatsActionOffset) != kNetworkStatsFromHost) {
+        hooks_->takeNetworkStats(frame);
+        hooks_->refreshMainPage();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool MessageLayer::handleVendorReply(std::span<const std::uint8_t> frame, std::string* text) {
+  const std::uint8_t codeByte = byteAt(frame, kVendorCodeOffset);
+  if ((codeByte & kVendorReplyBit) == 0) return false;
+  const Mac source = macFromBytes(frame.data() + kSourceOffset);
+  switch (codeByte & 0x7F) {
+    case kVendorVersionQuery: {
+      const VersionReply reply = parseVersionReply(frame);
+      if (reply.remote) hooks_->remoteVersionReply(source, reply.texts);
+      else hooks_->localVersionReply(source, reply.texts);
+      return true;
+    }
+    case kVendorStationRates:
+      forEachStationRate(frame, [this](const Mac& station, std::uint16_t rawRate) {
+        hooks_->updateStationRate(station, rawRate);
+      });
+      return true;
+    case kVendorExtendedStats:
+      note(text, "Extended Stats response recieved (%d).", byteAt(frame, kHp1EntryDataOffset));
+      return false;
+    default:
+      note(text, "Unknown private response recieved (%d).", byteAt(frame, kHp1EntryDataOffset));
+      return false;
+  }
+}
+
+void MessageLayer::handleLocalReadReply(std::span<const std::uint8_t> frame) {
+  ByteReader reader(frame);
+  reader.seek(kHp1EntryLengthOffset);
+  const std::size_t stated = reader.u8();
+  const std::uint8_t what = reader.u8();
+  if (!reader.ok()) return;
+  if (what == kLocalReadFirmwareText) {
+    const std::size_t available = reader.remaining();
+    std::string firmware(std::min({stated, kFirmwareTextMax, available}), '\0');
+    reader.bytes(firmware.data(), firmware.size());
+    firmware.resize(std::min(firmware.find('\0'), firmware.size()));
+    hooks_->storeLocalFirmwareText(firmware);
+  } else if (what == kLocalReadNetworkKey) {
+    KeyWindow window{};
+    reader.seek(kLocalReadKeyOffset);
+    reader.bytes(window.data(), window.size());
+    // A frame too short for the whole window stores nothing.
+    if (reader.ok()) hooks_->storeHp1KeyWindow(window);
+  }
+}
+
+}  // namespace corvane::mme

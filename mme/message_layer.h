@@ -1,0 +1,103 @@
+#pragma once
+// The management message layer: the HomePlug 1.0 / Turbo request builders,
+// the HomePlug AV request sender, decoder and confirmation waits, the
+// HomePlug 1.0 reply pump and the AV module transfer engine. One object
+// owns the layer's state (the pending request inside the transfer state),
+// so a test starts from a clean layer. It sends and receives through the
+// Link, waits on the Link's Clock, and reaches discovery only through
+// DiscoveryHooks.
+//
+// Not thread-safe: callers hold the DeviceLock for every exchange.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/adapter_table.h"
+#include "mme/av_encoders.h"
+#include "mme/av_result.h"
+#include "mme/discovery_hooks.h"
+#include "mme/frame_layout.h"
+#include "mme/transfer_state.h"
+
+namespace corvane::mme {
+
+inline constexpr unsigned kConfirmWaitMs = 100;
+inline constexpr unsigned kReplyPumpMs = 100;
+inline constexpr unsigned kOtherFrameSleepMs = 20;
+
+class MessageLayer {
+ public:
+  explicit MessageLayer(link::Link& link);
+  MessageLayer(const MessageLayer&) = delete;
+  MessageLayer& operator=(const MessageLayer&) = delete;
+
+  // Discovery's handlers; nullptr restores the ones that do nothing.
+  void setHooks(DiscoveryHooks* hooks);
+  DiscoveryHooks& hooks() { return *hooks_; }
+  link::Link& link() { return link_; }
+
+  // HomePlug 1.0 / Turbo requests; each returns the result of sendFrame.
+  bool sendParametersRequest(int card, const Mac& source, const Mac& destination);
+  bool sendParameterRead(int card, const Mac& source, const Mac& destination, std::uint8_t selector);
+  // From the card's own address.
+  bool sendNetworkStatsRequest(int card, const Mac& destination);
+  // To the current card's local device: 0x20 firmware text, 0x21 network key.
+  bool sendLocalRead(std::uint8_t what);
+  // On the current card; data may be null (the data bytes are then zero).
+  // At most 14 data bytes fit the frame; a longer request is not sent.
+  bool sendVendorRequest(const Mac& destination, std::uint8_t code, const std::uint8_t* data,
+                         std::uint8_t dataLength);
+
+  // HomePlug AV.
+  std::size_t buildPendingRequest(std::span<std::uint8_t> buffer);
+  // Get version (0xA000) or network information (0xA038) on the current card.
+  bool sendAvRequest(const Mac& destination, std::uint16_t messageType);
+  // 0 when decoded, -1 on failure (the status and the error indicator say why).
+  int decodeAvMessage(std::span<const std::uint8_t> frame, AvResult& result);
+  // One pass over the frames waiting now.
+  bool takeConfirm(std::uint16_t requestType, AvResult& result);
+  // takeConfirm, repeated for up to 100 ms.
+  bool waitForConfirm(std::uint16_t requestType, AvResult& result);
+
+  // HomePlug 1.0 reply pump. text, when given, receives the notes on
+  // extended-statistics and unknown vendor replies.
+  bool processHp1Replies(std::string* text = nullptr);
+  bool pumpHp1Replies(std::string* text = nullptr);
+
+  // Module transfers. 0, or -1 with a code in the error indicator.
+  int startModuleRead(const Mac& source, const Mac& destination, int selector);
+  // The image and block must stay alive until the transfer ends.
+  int startModuleWrite(const Mac& source, const Mac& destination, std::span<const std::uint8_t> image,
+                       std::span<const std::uint8_t> parameterBlock, std::uint32_t flags);
+  // Step handlers that decodeAvMessage calls for 0xA025, 0xA021 and 0xA005.
+  int readModuleStep(std::span<const std::uint8_t> frame, AvResult& result);
+  int writeModuleStep(std::span<const std::uint8_t> frame, AvResult& result);
+  int writeMemoryStep(std::span<const std::uint8_t> frame, AvResult& result);
+
+  TransferState& transferState() { return transfer_; }
+  PendingRequest& pendingRequest() { return transfer_.pending; }
+  void clearTransferState() { transfer_ = TransferState{}; }
+
+ private:
+  bool sendOnCurrentCard(const std::uint8_t* frame, std::size_t length);
+  bool sendHp1(int card, const std::vector<std::uint8_t>& frame);
+  bool handleHp1Frame(std::span<const std::uint8_t> frame, std::string* text);
+  bool handleVendorReply(std::span<const std::uint8_t> frame, std::string* text);
+  void handleLocalReadReply(std::span<const std::uint8_t> frame);
+  void makeHostActionResponse(const AvResult& result, bool decoded);
+  int writeStep(std::span<const std::uint8_t> frame, AvResult& result, bool memoryPath);
+  void pendChunk(std::uint8_t module, const std::uint8_t* data, std::size_t length, bool memoryPath,
+                 std::uint32_t offsetOrAddress);
+  void pendFinish();
+  int readRefused(AvResult& result);
+  void pendRead(std::uint8_t module, std::uint16_t length, std::uint32_t offset);
+
+  link::Link& link_;
+  DiscoveryHooks defaultHooks_;
+  DiscoveryHooks* hooks_ = &defaultHooks_;
+  TransferState transfer_;
+};
+
+}  // namespace corvane::mme

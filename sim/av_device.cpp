@@ -1,0 +1,547 @@
+#include "sim/av_device.h"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
+#include "sim/av_images.h"
+
+namespace corvane::sim {
+
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kEtherTypeAv = 0x88E1;
+constexpr std::uint8_t kMmeVersion = 0;
+constexpr std::uint8_t kVendorId[3] = {0x00, 0xB0, 0x52};
+constexpr std::size_t kHeaderLength = 20;  // Ethernet header, version, type, vendor
+constexpr std::size_t kMinFrameLength = 60;
+
+// Requests; each confirmation is the request + 1.
+constexpr std::uint16_t kGetVersion = 0xA000;
+constexpr std::uint16_t kWriteMemory = 0xA004;
+constexpr std::uint16_t kStartFirmware = 0xA00C;
+constexpr std::uint16_t kWriteModule = 0xA020;
+constexpr std::uint16_t kReadModule = 0xA024;
+constexpr std::uint16_t kCommit = 0xA028;
+constexpr std::uint16_t kNetworkInfo = 0xA038;
+constexpr std::uint16_t kSetKey = 0xA050;
+constexpr std::uint16_t kReadConfigBlock = 0xA058;
+
+// Status bytes of the confirmations.
+constexpr std::uint8_t kStatusOk = 0x00;
+constexpr std::uint8_t kStatusRefused = 0x01;
+constexpr std::uint8_t kStatusBadModule = 0x10;
+constexpr std::uint8_t kStatusBadLength = 0x12;
+constexpr std::uint8_t kStatusBadChecksum = 0x14;
+constexpr std::uint8_t kStatusBadOffset = 0x18;
+
+constexpr std::size_t kMaxChunk = 1024;
+constexpr std::size_t kFirmwareCapacity = 1 << 20;   // flash room for module 1
+constexpr std::size_t kPibCapacity = 16384;          // room for module 2
+constexpr std::size_t kMemoryRegionCapacity = 4 << 20;
+constexpr std::uint32_t kPibMemoryAddress = 0x01F00000;  // where a started firmware finds its block
+constexpr std::uint8_t kCommitImageFlag = 0x01;          // commit flags: an image was written
+
+// Get version confirmation: status, device id, text length, 64 text bytes, one reserved byte.
+constexpr std::size_t kVersionTextField = 64;
+constexpr std::size_t kGetVersionLength = 88;
+// Set key request: 1, key, protection, address, access key.
+constexpr std::size_t kSetKeyLength = 60;
+constexpr std::uint8_t kProtectionLocal = 0x0F;
+constexpr std::uint8_t kProtectionDak = 0x00;
+// Network information: station entries of 15 bytes from byte 39.
+constexpr std::size_t kStationEntryLength = 15;
+constexpr std::size_t kStationsOffset = 39;
+constexpr std::size_t kMaxFrameLength = 1514;
+constexpr std::uint8_t kRoleStation = 0x00;
+constexpr std::uint8_t kRoleCoordinator = 0x02;
+constexpr std::size_t kNidLength = 7;
+// Read configuration block: status, count, then the block.
+constexpr std::size_t kConfigBlockLength = 32;
+constexpr int kConfigStatusNone = 1;
+
+Frame startReply(const Mac& destination, const Mac& source, std::uint16_t type) {
+  Frame frame;
+  ByteWriter w(frame);
+  w.mac(destination);
+  w.mac(source);
+  w.be16(kEtherTypeAv);
+  w.u8(kMmeVersion);
+  w.le16(type);
+  w.bytes(kVendorId, sizeof kVendorId);
+  return frame;
+}
+
+Frame padded(Frame frame, std::size_t minimum = kMinFrameLength) {
+  if (frame.size() < minimum) frame.resize(minimum, 0);
+  return frame;
+}
+
+Frame statusReply(Frame header, std::uint8_t status) {
+  header.push_back(status);
+  return padded(std::move(header));
+}
+
+// The network identifier of a key: 52 bits of a five-round SHA-256, security level 0.
+std::array<std::uint8_t, kNidLength> networkIdOf(const security::KeyBlock& nmk) {
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(nmk.data(), nmk.size(), digest);
+  for (int round = 1; round < 5; ++round) SHA256(digest, sizeof digest, digest);
+  std::array<std::uint8_t, kNidLength> nid{};
+  std::copy(digest, digest + kNidLength, nid.begin());
+  nid[kNidLength - 1] &= 0x0F;
+  return nid;
+}
+
+security::KeyBlock readKey(ByteReader& r) {
+  security::KeyBlock key{};
+  r.bytes(key.data(), key.size());
+  return key;
+}
+
+}  // namespace
+
+struct AvDevice::Request {
+  Mac destination;
+  Mac source;
+  std::uint16_t type;
+  std::span<const std::uint8_t> frame;
+
+  Frame reply(const Mac& from) const { return startReply(source, from, static_cast<std::uint16_t>(type + 1)); }
+  // A reader positioned on the body.
+  ByteReader body() const {
+    ByteReader r(frame);
+    r.seek(kHeaderLength);
+    return r;
+  }
+
+  static std::optional<Request> parse(const std::uint8_t* bytes, std::size_t length) {
+    ByteReader r(bytes, length);
+    Request request{r.mac(), r.mac(), 0, {}};
+    const std::uint16_t etherType = r.be16();
+    const std::uint8_t version = r.u8();
+    request.type = r.le16();
+    std::uint8_t vendor[3];
+    r.bytes(vendor, sizeof vendor);
+    if (!r.ok() || etherType != kEtherTypeAv || version != kMmeVersion) return std::nullopt;
+    if (!std::equal(vendor, vendor + 3, kVendorId)) return std::nullopt;
+    if ((request.type & 0x3) != 0) return std::nullopt;  // only requests are answered
+    request.frame = std::span(bytes, length);
+    return request;
+  }
+};
+
+std::string defaultAvFirmwareText(int chipId) {
+  switch (chipId) {
+    case 1: return "INT6000-MAC-4-1-4102-00-3679-20090724-FINAL-B";
+    case 2: return "INT6300-MAC-4-3-4304-00-3870-20091211-FINAL-B";
+    default: return "INT6400-MAC-4-4-4411-00-4012-20100331-FINAL-B";
+  }
+}
+
+std::uint8_t avRateByte(double mbps) {
+  if (!(mbps > 0)) return 0;
+  const long whole = static_cast<long>(mbps);
+  const long raw = (whole * 151 + 199) / 200;  // the smallest byte that reads back as at least `whole`
+  return static_cast<std::uint8_t>(std::min(raw, 255L));
+}
+
+AvDevice::AvDevice(const AvDeviceConfig& config, Clock& clock)
+    : mac_(config.mac),
+      chipId_(config.chipId),
+      password_(config.devicePassword),
+      dak_(security::deriveDeviceAccessKey(config.devicePassword)),
+      configStatus_(config.configBlockStatus),
+      rebootMs_(config.rebootMs),
+      clock_(clock),
+      nmk_(config.nmk) {
+  const std::string text = config.firmwareText.empty() ? defaultAvFirmwareText(config.chipId)
+                                                       : config.firmwareText.substr(0, kMaxVersionText);
+  firmware_ = makeFirmwareImage(text);
+  firmwareText_ = text;
+  pib_ = makeParameterBlock(mac_, nmk_);
+}
+
+std::shared_ptr<AvDevice> makeAvDevice(const AvDeviceConfig& config, Clock& clock) {
+  return std::make_shared<AvDevice>(config, clock);
+}
+
+security::KeyBlock AvDevice::nmk() const {
+  std::lock_guard lock(mutex_);
+  return nmk_;
+}
+
+std::string AvDevice::firmwareText() const {
+  std::lock_guard lock(mutex_);
+  return firmwareText_;
+}
+
+std::vector<std::uint8_t> AvDevice::module(int number) const {
+  std::lock_guard lock(mutex_);
+  if (number == 1) return firmware_;
+  if (number == 2) return pib_;
+  return {};
+}
+
+int AvDevice::rebootCount() const {
+  std::lock_guard lock(mutex_);
+  return rebootCount_;
+}
+
+bool AvDevice::rebooting() const {
+  std::lock_guard lock(mutex_);
+  return silentLocked();
+}
+
+bool AvDevice::silentLocked() const { return clock_.nowMs() < silentUntilMs_; }
+
+void AvDevice::fromEthernet(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) {
+  const auto request = Request::parse(frame, length);
+  if (!request || rebooting()) return;
+  const Mac& to = request->destination;
+  Medium* const wiring = medium();
+  if (to == mac_ || to == kAvLocalAddress || to == kBroadcastMac) {
+    if (auto answer = answerLocally(*request)) {
+      if (wiring) wiring->answerLocally(reply, std::move(*answer));
+      else reply(std::move(*answer), 1);
+    }
+  }
+  // Everything not for this adapter alone goes on over the powerline.
+  if (to != mac_ && to != kAvLocalAddress && wiring) wiring->bridge(*this, frame, length, reply);
+}
+
+void AvDevice::fromPowerline(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) {
+  const auto request = Request::parse(frame, length);
+  if (!request || rebooting()) return;
+  if (request->destination != mac_ && request->destination != kBroadcastMac) return;
+  if (request->type == kGetVersion) reply(getVersion(*request), 0);
+}
+
+std::optional<std::vector<std::uint8_t>> AvDevice::answerLocally(const Request& request) {
+  switch (request.type) {
+    case kGetVersion: return getVersion(request);
+    case kNetworkInfo: return networkInformation(request);
+    case kReadConfigBlock: return readConfigBlock(request);
+    case kSetKey: return setKey(request);
+    case kReadModule: return readModule(request);
+    case kWriteModule: return writeModule(request);
+    case kWriteMemory: return writeMemory(request);
+    case kCommit: return commit(request);
+    case kStartFirmware: return startFirmware(request);
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::uint8_t> AvDevice::getVersion(const Request& request) const {
+  const std::string text = firmwareText();
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(kStatusOk);
+  w.u8(static_cast<std::uint8_t>(chipId_));
+  w.u8(static_cast<std::uint8_t>(std::min(text.size(), kVersionTextField)));
+  w.fixedText(text, kVersionTextField + 1);  // the text may fill all 64 bytes; byte 87 stays reserved
+  return padded(std::move(frame), kGetVersionLength);
+}
+
+std::vector<std::uint8_t> AvDevice::networkInformation(const Request& request) const {
+  // Medium first: it takes the devices' locks, ours included.
+  Medium* const wiring = medium();
+  std::vector<std::shared_ptr<PowerlineDevice>> members;
+  if (wiring) members = wiring->peersOf(*this);
+  const std::size_t room = (kMaxFrameLength - kStationsOffset) / kStationEntryLength;
+  if (members.size() > room) members.resize(room);
+  std::vector<Mac> all{mac_};
+  for (const auto& m : members) all.push_back(m->mac());
+  std::sort(all.begin(), all.end());
+  auto tei = [&](const Mac& m) {
+    return static_cast<std::uint8_t>(std::find(all.begin(), all.end(), m) - all.begin() + 1);
+  };
+  const Mac coordinator = all.front();
+  const auto nid = networkIdOf(nmk());
+
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(1);  // one network
+  w.bytes(nid.data(), nid.size());
+  w.u8(nid[0] & 0x0F);  // short network id
+  w.u8(tei(mac_));
+  w.u8(coordinator == mac_ ? kRoleCoordinator : kRoleStation);
+  w.mac(coordinator);
+  w.u8(tei(coordinator));
+  w.u8(static_cast<std::uint8_t>(members.size()));
+  for (const auto& m : members) {
+    w.mac(m->mac());
+    w.u8(tei(m->mac()));
+    w.zeros(6);  // bridged address: no host behind the station
+    w.u8(avRateByte(wiring->rate(mac_, m->mac())));  // members exist only with a medium
+    w.u8(avRateByte(wiring->rate(m->mac(), mac_)));
+  }
+  return padded(std::move(frame));
+}
+
+std::vector<std::uint8_t> AvDevice::readConfigBlock(const Request& request) const {
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(static_cast<std::uint8_t>(configStatus_));
+  if (configStatus_ == kConfigStatusNone) {
+    w.u8(0);
+    return padded(std::move(frame));
+  }
+  w.u8(static_cast<std::uint8_t>(kConfigBlockLength));
+  // A memory-controller setup as such blocks hold: size, timing words.
+  w.le32(0x00800000);
+  w.le32(0x00000001);
+  w.le32(0x000F3A2B);
+  w.le32(0x00001515);
+  w.zeros(kConfigBlockLength - 16);
+  return padded(std::move(frame));
+}
+
+std::vector<std::uint8_t> AvDevice::setKey(const Request& request) {
+  ByteReader r = request.body();
+  const std::uint8_t kind = r.u8();
+  const security::KeyBlock key = readKey(r);
+  const std::uint8_t protection = r.u8();
+  const Mac target = r.mac();
+  const security::KeyBlock dak = readKey(r);
+  Frame frame = request.reply(mac_);
+  if (!r.ok() || request.frame.size() < kSetKeyLength || kind != 1) return statusReply(frame, kStatusRefused);
+  if (protection == kProtectionDak) return statusReply(frame, setRemoteKey(target, key, dak));
+  if (protection != kProtectionLocal || (target != mac_ && target != kAvLocalAddress))
+    return statusReply(frame, kStatusRefused);
+  std::lock_guard lock(mutex_);
+  takeNmkLocked(key);
+  return statusReply(frame, kStatusOk);
+}
+
+std::uint8_t AvDevice::setRemoteKey(const Mac& target, const security::KeyBlock& nmk,
+                                    const security::KeyBlock& dak) {
+  // An adapter addressed by its access key need not share our network key.
+  if (target == mac_) return offerKey(dak, nmk) ? kStatusOk : kStatusRefused;
+  Medium* const wiring = medium();
+  if (!wiring) return kStatusRefused;
+  for (const auto& device : wiring->onSameWiring(*this)) {
+    if (target != kBroadcastMac && device->mac() != target) continue;
+    auto station = std::dynamic_pointer_cast<AvDevice>(device);
+    if (station && wiring->carries() && station->offerKey(dak, nmk)) return kStatusOk;
+  }
+  return kStatusRefused;
+}
+
+bool AvDevice::offerKey(const security::KeyBlock& dak, const security::KeyBlock& nmk) {
+  std::lock_guard lock(mutex_);
+  if (silentLocked() || dak != dak_) return false;
+  takeNmkLocked(nmk);
+  return true;
+}
+
+void AvDevice::takeNmkLocked(const security::KeyBlock& nmk) {
+  nmk_ = nmk;
+  // The key is kept in the parameter block, where the host reads it back.
+  if (parameterBlockKey(pib_)) {
+    std::copy(nmk.begin(), nmk.end(), pib_.begin() + kPibNmkOffset);
+    stampParameterBlockChecksum(pib_);
+  }
+}
+
+std::vector<std::uint8_t> AvDevice::readModule(const Request& request) const {
+  ByteReader r = request.body();
+  const std::uint8_t number = r.u8();
+  r.skip(1);
+  const std::uint16_t wanted = r.le16();
+  const std::uint32_t offset = r.le32();
+  const std::vector<std::uint8_t> stored = module(number);
+
+  std::uint8_t status = kStatusOk;
+  if (!r.ok() || wanted == 0 || wanted > kMaxChunk) status = kStatusBadLength;
+  else if (number != 1 && number != 2) status = kStatusBadModule;
+  else if (offset >= stored.size()) status = kStatusBadOffset;
+  const std::size_t length = status == kStatusOk ? std::min<std::size_t>(wanted, stored.size() - offset) : 0;
+  const auto data = std::span(stored).subspan(status == kStatusOk ? offset : 0, length);
+
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(status);
+  w.zeros(3);
+  w.u8(number);
+  w.u8(0);
+  w.le16(static_cast<std::uint16_t>(length));
+  w.le32(offset);
+  w.le32(status == kStatusOk ? checksum32(data) : 0);
+  w.bytes(data.data(), data.size());
+  return padded(std::move(frame));
+}
+
+std::vector<std::uint8_t> AvDevice::writeModule(const Request& request) {
+  ByteReader r = request.body();
+  const std::uint8_t number = r.u8();
+  r.skip(1);
+  const std::uint16_t length = r.le16();
+  const std::uint32_t offset = r.le32();
+  const std::uint32_t checksum = r.le32();
+  const std::size_t dataAt = r.offset();
+  const std::size_t capacity = number == 1 ? kFirmwareCapacity : kPibCapacity;
+
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint8_t>& staged = staged_[number];
+  if (offset == 0) staged.clear();  // a transfer that starts over
+  std::uint8_t status = kStatusOk;
+  if (!r.ok() || length == 0 || length > kMaxChunk || dataAt + length > request.frame.size())
+    status = kStatusBadLength;
+  else if (number != 1 && number != 2) status = kStatusBadModule;
+  else if (offset > staged.size() || offset + length > capacity) status = kStatusBadOffset;
+  else if (checksum32(request.frame.subspan(dataAt, length), checksum) != 0) status = kStatusBadChecksum;
+  if (status == kStatusOk) {
+    if (staged.size() < offset + length) staged.resize(offset + length);
+    std::copy_n(request.frame.begin() + dataAt, length, staged.begin() + offset);
+  }
+  if (staged.empty()) staged_.erase(number);
+
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(status);
+  w.u8(number);
+  w.u8(0);
+  w.le16(length);
+  w.le32(offset);
+  return padded(std::move(frame));
+}
+
+std::vector<std::uint8_t> AvDevice::writeMemory(const Request& request) {
+  ByteReader r = request.body();
+  const std::uint32_t address = r.le32();
+  const std::uint32_t length = r.le32();
+  const std::size_t dataAt = r.offset();
+
+  std::lock_guard lock(mutex_);
+  std::uint8_t status = kStatusOk;
+  if (!r.ok() || length == 0 || length > kMaxChunk || dataAt + length > request.frame.size())
+    status = kStatusBadLength;
+  else
+    status = storeInMemoryLocked(address, request.frame.subspan(dataAt, length));
+
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  w.u8(status);
+  w.le32(address);
+  w.le32(length);
+  return padded(std::move(frame));
+}
+
+std::uint8_t AvDevice::storeInMemoryLocked(std::uint32_t address, std::span<const std::uint8_t> data) {
+  // A region restarts at its start or grows at its end; a write inside it is out of order.
+  std::vector<std::uint8_t>* region = nullptr;
+  for (auto& [start, bytes] : memory_) {
+    if (address > start && address < start + bytes.size()) return kStatusBadOffset;
+    if (address == start) {
+      bytes.clear();
+      region = &bytes;
+    } else if (address == start + bytes.size()) {
+      region = &bytes;
+    }
+  }
+  if (!region) region = &memory_[address];
+  if (region->size() + data.size() > kMemoryRegionCapacity) return kStatusBadOffset;
+  region->insert(region->end(), data.begin(), data.end());
+  return kStatusOk;
+}
+
+std::vector<std::uint8_t> AvDevice::commit(const Request& request) {
+  ByteReader r = request.body();
+  const std::uint8_t flags = r.u8();
+  Frame frame = request.reply(mac_);
+  std::lock_guard lock(mutex_);
+  return statusReply(frame, r.ok() ? commitLocked(flags) : kStatusRefused);
+}
+
+std::uint8_t AvDevice::commitLocked(std::uint8_t flags) {
+  const auto image = staged_.find(1);
+  const auto block = staged_.find(2);
+  bool sound = image != staged_.end() || block != staged_.end();
+  if ((flags & kCommitImageFlag) && image == staged_.end()) sound = false;
+  if (image != staged_.end() && !readImageChain(image->second)) sound = false;
+  if (block != staged_.end() && !(parameterBlockChecksumHolds(block->second) && parameterBlockKey(block->second)))
+    sound = false;
+  if (!sound) {
+    staged_.clear();  // a refused commit leaves the stored modules as they were
+    return kStatusRefused;
+  }
+  if (image != staged_.end()) {
+    firmware_ = image->second;
+    firmwareText_ = firmwareTextOf(firmware_);
+  }
+  if (block != staged_.end()) usePibLocked(block->second);
+  restartLocked();
+  return kStatusOk;
+}
+
+std::vector<std::uint8_t> AvDevice::startFirmware(const Request& request) {
+  ByteReader r = request.body();
+  const std::uint8_t kind = r.u8();
+  r.skip(3);
+  const std::uint32_t address = r.le32();
+  const std::uint32_t length = r.le32();
+  const std::uint32_t checksum = r.le32();
+  const std::uint32_t entry = r.le32();
+  Frame frame = request.reply(mac_);
+  std::lock_guard lock(mutex_);
+  if (!r.ok() || kind != 1) return statusReply(frame, kStatusRefused);
+  return statusReply(frame, startLocked(address, length, checksum, entry));
+}
+
+std::uint8_t AvDevice::startLocked(std::uint32_t address, std::uint32_t length, std::uint32_t checksum,
+                                   std::uint32_t entry) {
+  std::optional<std::string> text = memoryImageText(address, length, checksum);
+  if (!text) text = stagedImageText(address, length, checksum, entry);
+  if (!text) return kStatusRefused;
+  firmwareText_ = *text;
+  const auto pibInMemory = memory_.find(kPibMemoryAddress);
+  if (pibInMemory != memory_.end() && parameterBlockChecksumHolds(pibInMemory->second))
+    usePibLocked(pibInMemory->second);
+  else if (staged_.count(2) && parameterBlockChecksumHolds(staged_[2]))
+    usePibLocked(staged_[2]);
+  restartLocked();
+  return kStatusOk;
+}
+
+std::optional<std::string> AvDevice::memoryImageText(std::uint32_t address, std::uint32_t length,
+                                                     std::uint32_t checksum) const {
+  const auto region = memory_.find(address);
+  if (region == memory_.end() || length > region->second.size()) return std::nullopt;
+  const auto image = std::span(region->second).first(length);
+  if (checksum32(image, checksum) != 0) return std::nullopt;
+  return versionTextIn(image);
+}
+
+std::optional<std::string> AvDevice::stagedImageText(std::uint32_t address, std::uint32_t length,
+                                                     std::uint32_t checksum, std::uint32_t entry) const {
+  // A staged firmware image runs as a whole when the start names one of its headers.
+  const auto staged = staged_.find(1);
+  if (staged == staged_.end()) return std::nullopt;
+  const auto chain = readImageChain(staged->second);
+  if (!chain) return std::nullopt;
+  for (const ImageHeader& h : *chain)
+    if (h.loadAddress == address && h.imageLength == length && h.imageChecksum == checksum &&
+        h.entryPoint == entry)
+      return firmwareTextOf(staged->second);
+  return std::nullopt;
+}
+
+void AvDevice::usePibLocked(std::vector<std::uint8_t> block) {
+  if (const auto key = parameterBlockKey(block)) nmk_ = *key;
+  pib_ = std::move(block);
+}
+
+void AvDevice::restartLocked() {
+  staged_.clear();
+  memory_.clear();
+  ++rebootCount_;
+  silentUntilMs_ = clock_.nowMs() + rebootMs_;
+}
+
+}  // namespace corvane::sim

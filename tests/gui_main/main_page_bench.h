@@ -1,0 +1,161 @@
+#pragma once
+// The Main and About pages in their window, on a simulated network whose
+// clock moves only when the program waits or the test lets time pass. The
+// scan timer is the test's: it records what the engine asks of it, and the
+// test ticks the engine itself.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QLabel>
+#include <QTabWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/main_window.h"
+#include "app/session.h"
+#include "platform/clock.h"
+#include "platform/scripted_user_interface.h"
+#include "sim/scenario.h"
+#include "store/preferences.h"
+#include "ui/about_page.h"
+#include "ui/device_core.h"
+#include "ui/main_page.h"
+
+namespace corvane::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-main-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string path() const { return path_.string(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One run of the program in a working folder: start-up, the window, the pages.
+class MainPageBench {
+ public:
+  // scenario: a built-in name or JSON text of the scenario file format.
+  // prefs: written as the folder's "OEMPrefs.dat" first.
+  MainPageBench(const TempDir& folder, const std::string& scenario, const store::Preferences* prefs = nullptr,
+                ui::MainPageHooks hooks = {})
+      : hooks_(std::move(hooks)) {
+    if (prefs) {
+      const auto bytes = store::encodePreferences(*prefs);
+      std::ofstream(folder.file(store::kPreferencesFileName), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto clock = std::make_unique<ManualClock>();
+    clock_ = clock.get();
+    std::string nameOrFile = scenario;
+    if (scenario.starts_with("{")) {
+      nameOrFile = folder.file("scenario.json");
+      std::ofstream(nameOrFile) << scenario;
+    }
+    std::string error;
+    auto network = sim::makeSimulatedNetwork(nameOrFile, *clock_, error);
+    EXPECT_TRUE(network) << error;
+    network_ = network.get();
+
+    app::SessionOptions options;
+    options.workingFolder = folder.path();
+    options.lockPath = folder.file("lock");
+    options.backend = std::move(network);
+    options.clock = std::move(clock);
+    session = std::make_unique<app::Session>(std::move(options), ui);
+    session->resolveFolders();
+    session->loadPreferences();
+    EXPECT_TRUE(session->connectBackend());
+
+    core = std::make_unique<ui::DeviceCore>(*session);
+    core->discovery.services.timerChanged = [this](bool running, unsigned intervalMs) {
+      timerRunning = running;
+      timerInterval = intervalMs;
+      ++timerStarts;
+    };
+    window = std::make_unique<app::MainWindow>(
+        "Corvane Utility", app::standardTabs(session->preferences(), factories()));
+    window->show();
+  }
+
+  ~MainPageBench() {
+    window.reset();
+    core.reset();
+  }
+
+  ui::MainPage& page() const { return *static_cast<ui::MainPage*>(window->page(0)); }
+  ui::AboutPage& about() {
+    selectTab("About");
+    return *static_cast<ui::AboutPage*>(window->page(window->tabWidget()->currentIndex()));
+  }
+  void selectTab(const QString& title) {
+    for (int i = 0; i < window->tabWidget()->count(); ++i)
+      if (window->tabWidget()->tabText(i) == title) window->tabWidget()->setCurrentIndex(i);
+  }
+
+  // One timer tick of the scan engine, after the timer's interval.
+  void tick() {
+    clock_->advance(timerInterval ? timerInterval : 1);
+    if (timerRunning) core->discovery.scanTimerTick();
+  }
+  // Ticks until the condition holds; false when it did not within `limit` ticks.
+  bool tickUntil(const std::function<bool()>& done, int limit = 2000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      tick();
+    }
+    return done();
+  }
+  // Ticks through n full scan steps.
+  void fullSteps(int n) {
+    for (int i = 0; i < n; ++i) {
+      tickUntil([this] { return core->discovery.scanPhase() != 0; });
+      tickUntil([this] { return core->discovery.scanPhase() == 0; });
+    }
+  }
+
+  sim::SimulatedNetwork& network() { return *network_; }
+  QString text(QLabel* label) const { return label->text(); }
+
+  ScriptedUserInterface ui;
+  std::unique_ptr<app::Session> session;
+  std::unique_ptr<ui::DeviceCore> core;
+  std::unique_ptr<app::MainWindow> window;
+  bool timerRunning = false;
+  unsigned timerInterval = 0;
+  int timerStarts = 0;
+
+ private:
+  app::PageFactories factories() {
+    app::PageFactories f;
+    const QString pictures = QString(CORVANE_SOURCE_DIR) + "/data";
+    f.main = [this, pictures](QWidget* parent) {
+      return new ui::MainPage(
+          ui::MainPageContext{*core, pictures, [] { return std::int64_t{1'700'000'000}; }, hooks_}, parent);
+    };
+    f.about = [this, pictures](QWidget* parent) {
+      return new ui::AboutPage(
+          ui::AboutPageContext{session->preferences(), session->autoScan(), core->shared, session->ui(), pictures},
+          parent);
+    };
+    return f;
+  }
+
+  ui::MainPageHooks hooks_;
+  ManualClock* clock_ = nullptr;
+  sim::SimulatedNetwork* network_ = nullptr;
+};
+
+}  // namespace corvane::test

@@ -1,0 +1,8 @@
+// The program's one QApplication.
+#include "support/qt_environment.h"
+
+namespace {
+
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new corvane::test::QtEnvironment);
+
+}  // namespace

@@ -1,0 +1,18 @@
+// pcapdevs: lists the capture devices that the program numbers as its cards,
+// from 1, each with its MAC address text.
+#include <cstdio>
+
+#include "tools/standins/standin_backend.h"
+
+int main() {
+  using namespace corvane;
+  auto backend = qos::standinBackend(SystemClock::instance());
+  if (!backend) return 1;
+  link::Link link(*backend, SystemClock::instance());
+  if (!link.enumerateCards()) {
+    std::fprintf(stderr, "pcapdevs: the capture devices could not be listed\n");
+    return 1;
+  }
+  std::fputs(qos::deviceListText(link).c_str(), stdout);
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The device layers behind the pages for one run of the main window: the
+// message layer, discovery with the per-card tables, the device database in
+// the working folder and the vendor table, wired to the session's automatic
+// scanning switch. The GUI makes one after start-up; tests make one on a
+// simulated network. No Qt.
+#include <string>
+
+#include "app/session.h"
+#include "discovery/discovery.h"
+#include "mme/message_layer.h"
+#include "store/database.h"
+#include "store/vendor_table.h"
+#include "ui/page_state.h"
+
+namespace corvane::ui {
+
+// "<working folder>/<programTitle>.data"
+std::string databasePath(const app::Session& session);
+
+class DeviceCore {
+ public:
+  // The session must be connected (it has a card table).
+  explicit DeviceCore(app::Session& session);
+  DeviceCore(const DeviceCore&) = delete;
+  DeviceCore& operator=(const DeviceCore&) = delete;
+
+  app::Session& session;
+  store::VendorTable vendors;
+  store::DeviceDatabase database;
+  mme::MessageLayer layer;
+  discovery::Discovery discovery;
+  SharedPageState shared;
+};
+
+}  // namespace corvane::ui

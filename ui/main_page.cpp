@@ -1,0 +1,453 @@
+#include "ui/main_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+#include <mutex>
+
+#include "discovery/record_new_devices.h"
+#include "security/keys.h"
+#include "ui/bitmap.h"
+#include "ui/device_records.h"
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr char kLocalListCaption[] = "Local Device(s) on your computer:";
+constexpr char kConnectedTo[] = "Connected to";
+constexpr char kNotDetected[] = "HomePlug Adapter NOT DETECTED";
+constexpr char kScanning[] = " Scanning...";
+constexpr char kAutoscanOn[] = " Autoscan On ";
+constexpr char kAutoscanOff[] = " Autoscan Off ";
+constexpr char kNetworkTypePrefix[] = "Network Type: ";
+constexpr char kOneDevice[] = "Powerline Device detected";
+constexpr char kManyDevices[] = "Powerline Devices detected";
+constexpr int kScanningBelowPhase = 3;
+
+constexpr char kAttention[] = "Attention!";
+constexpr char kTakenName[] = "Please enter another name.";
+constexpr char kBusyText[] = "Another operation is in progress. Please wait until it has finished.";
+constexpr char kNoFirmwareType[] = "Can not retrive firmware type of local device";
+constexpr char kNoUpgrade[] =
+    "Application does not have firmware upgrade capabilty for this type of devices";
+
+constexpr int kLocalListRows = 2;  // rows the local list shows without scrolling
+constexpr int kSpacing = 8;
+
+// A name cut to the record's length, never in the middle of a UTF-8 character.
+std::string cutName(const QString& text) {
+  std::string name = text.toStdString();
+  if (name.size() <= discovery::kRecordNameLength) return name;
+  std::size_t end = discovery::kRecordNameLength;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// One of the maker's pictures in its own place in the layout, drawn anew on
+// every paint; a missing file leaves the place empty.
+class Picture final : public QWidget {
+ public:
+  Picture(QString path, QWidget* parent) : QWidget(parent), path_(std::move(path)) {
+    const QImage image = loadBitmap(path_);
+    size_ = image.isNull() ? QSize(0, 0) : image.size();
+    setFixedSize(size_);
+  }
+  QSize sizeHint() const override { return size_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { drawBitmap(path_, this, 0, 0); }
+
+ private:
+  QString path_;
+  QSize size_;
+};
+
+}  // namespace
+
+MainPage::MainPage(MainPageContext context, QWidget* parent)
+    : Page(parent), context_(std::move(context)), core_(context_.core) {
+  if (!context_.now) context_.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+  createPage();
+}
+
+MainPage::~MainPage() {
+  auto& services = core_.discovery.services;
+  services.refreshDeviceViews = nullptr;
+  services.networkChangeRefresh = nullptr;
+  services.enableUpgradeButton = nullptr;
+  core_.database.remoteList = {};
+  core_.shared.autoScanChanged = nullptr;
+  core_.shared.deleteRecord = nullptr;
+}
+
+// ---- creation ----
+
+void MainPage::createPage() {
+  const auto& folders = core_.session.folders();
+  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName);
+  quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
+  buildControls();
+  wireDiscovery();
+  withDeviceLock([this] {
+    loadDatabase();
+    restartScanning();
+  });
+  core_.session.autoScan().setAutoScan(autoScanPreference());
+  if (!autoScanPreference()) rescanNow();
+  selectCardFromList();
+  refreshDeviceViews(kCreationRefreshPhase);
+  if (context_.hooks.fillDiagnosticsLists) context_.hooks.fillDiagnosticsLists();
+}
+
+void MainPage::buildControls() {
+  const store::Preferences& preferences = core_.session.preferences();
+  localList_ = new LocalDeviceList(preferences, this);
+  remoteList_ = new RemoteDeviceList(
+      RemoteListContext{core_.database, core_.vendors, preferences, quality_, context_.pictureFolder,
+                        context_.now},
+      this);
+  // The layout as created is what a fresh database keeps.
+  core_.database.setColumnLayout(remoteList_->captureColumnLayout(core_.database.columnLayout()));
+  core_.database.remoteList.applyColumnLayout = [this](const store::ColumnLayout& layout) {
+    remoteList_->applyColumnLayout(layout);
+  };
+  core_.database.remoteList.captureColumnLayout = [this]() -> std::optional<store::ColumnLayout> {
+    return remoteList_->captureColumnLayout(core_.database.columnLayout());
+  };
+
+  connectionStatus_ = new QLabel("Replace", this);
+  connect_ = new QPushButton("Connect", this);
+  upgrade_ = new QPushButton("Upgrade Firmware", this);
+  upgrade_->setEnabled(false);
+  upgrade_->setVisible(false);  // the shipped layout keeps it hidden
+  deviceCount_ = new QLabel("Powerline Devices:", this);
+  networkType_ = new QLabel("Network Type: Private", this);
+  scanStatus_ = new QLabel("status", this);
+  scanStatus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  rename_ = new QPushButton("Rename", this);
+  password_ = new QPushButton("Enter Password", this);
+  add_ = new QPushButton("Add", this);
+  scan_ = new QPushButton("Scan", this);
+  scan_->setDefault(true);
+
+  const int rowHeight = std::max(localList_->iconSize().height(), fontMetrics().height()) + 6;
+  localList_->setFixedHeight(localList_->header()->sizeHint().height() + kLocalListRows * rowHeight + 4);
+
+  auto* localSide = new QVBoxLayout;
+  localSide->addWidget(connectionStatus_);
+  localSide->addWidget(connect_, 0, Qt::AlignLeft);
+  localSide->addWidget(upgrade_, 0, Qt::AlignLeft);
+  localSide->addStretch();
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(localList_, 1);
+  top->addSpacing(kSpacing);
+  top->addLayout(localSide);
+  top->addWidget(new Picture(context_.pictureFolder + '/' + kMainCertFile, this), 0, Qt::AlignTop);
+
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(deviceCount_);
+  statusRow->addSpacing(2 * kSpacing);
+  statusRow->addWidget(networkType_);
+  statusRow->addStretch();
+  statusRow->addWidget(scanStatus_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(new Picture(context_.pictureFolder + '/' + kSmallLogoFile, this), 0,
+                     Qt::AlignVCenter);
+  buttons->addStretch();
+  // The row's buttons share one width, the widest one's with some air.
+  int buttonWidth = 0;
+  for (QPushButton* button : {rename_, password_, add_, scan_})
+    buttonWidth = std::max(buttonWidth, button->sizeHint().width() + kSpacing);
+  for (QPushButton* button : {rename_, password_, add_, scan_}) {
+    button->setMinimumWidth(buttonWidth);
+    buttons->addWidget(button);
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(kLocalListCaption, this));
+  layout->addLayout(top);
+  layout->addSpacing(kSpacing / 2);
+  layout->addLayout(statusRow);
+  layout->addWidget(remoteList_, 1);
+  layout->addLayout(buttons);
+
+  connect(connect_, &QPushButton::clicked, this, &MainPage::connectClicked);
+  connect(scan_, &QPushButton::clicked, this, &MainPage::scanClicked);
+  connect(rename_, &QPushButton::clicked, this, &MainPage::renameClicked);
+  connect(upgrade_, &QPushButton::clicked, this, &MainPage::upgradeClicked);
+  connect(password_, &QPushButton::clicked, this, [this] {
+    if (context_.hooks.openPasswordDialog) context_.hooks.openPasswordDialog(*this);
+  });
+  connect(add_, &QPushButton::clicked, this, [this] {
+    if (context_.hooks.openAddDeviceDialog) context_.hooks.openAddDeviceDialog(*this);
+  });
+  connect(localList_->header(), &QHeaderView::sectionClicked, this,
+          [this](int section) { columnClicked(section, false); });
+  connect(remoteList_, &RemoteDeviceList::columnClicked, this,
+          [this](int column) { columnClicked(column, true); });
+  connect(remoteList_, &RemoteDeviceList::labelEditBegan, this, &MainPage::labelEditBegan);
+  connect(remoteList_, &RemoteDeviceList::labelEditEnded, this, &MainPage::labelEditEnded);
+  connect(remoteList_, &QTreeWidget::itemSelectionChanged, this, &MainPage::remoteSelectionChanged);
+}
+
+void MainPage::wireDiscovery() {
+  auto& services = core_.discovery.services;
+  services.refreshDeviceViews = [this](int phase) { refreshDeviceViews(phase); };
+  services.networkChangeRefresh = [this] { networkChangeRefresh(); };
+  services.enableUpgradeButton = [this](bool enabled) { upgrade_->setEnabled(enabled); };
+  // The About page switched it: the status names the new state at once.
+  core_.shared.autoScanChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
+  core_.shared.deleteRecord = [this](int index) { deleteRecord(index); };
+}
+
+void MainPage::loadDatabase() {
+  core_.database.loadDatabase(core_.discovery.currentCardRef(), core_.discovery.cards());
+}
+
+// ---- operations ----
+
+void MainPage::rescanNow() {
+  withDeviceLock([this] {
+    core_.session.autoScan().raiseForceScan();
+    if (!restartScanning()) core_.session.link().closeAllCards();
+    fillLocalList();
+    networkChangeRefresh();
+  });
+}
+
+bool MainPage::restartScanning() {
+  networkChangeRefresh();
+  const auto period = static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
+  return core_.discovery.startScanEngine(period, kMissesTillDrop, autoScanPreference());
+}
+
+void MainPage::networkChangeRefresh() {
+  discovery::CardNetwork& card = currentNetwork();
+  card.presentCount = 0;
+  for (auto& device : card.remotes) {
+    device.present = 0;
+    device.rates.currentMbps = 0;
+    device.missesLeft = 0;
+  }
+  purgeEmptyRecords(core_.database);
+  if (store::DeviceRecord* local = core_.database.recordAt(core_.database.findRecordByMac(card.localMac))) {
+    discovery::setFixedText(local->recordNetworkName, discovery::fixedText(card.networkName));
+    std::copy(card.networkKey.begin(), card.networkKey.end(), local->recordKey.begin());
+  }
+  saveDatabase();
+  remoteList_->clearRemoteList();
+}
+
+void MainPage::selectCardFromList() {
+  selectedLocalRow_ = std::max(localList_->firstSelectedRow(), 0);
+  int counted = 0;
+  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
+    if (!core_.discovery.localDevice(card).present) continue;
+    if (counted++ != selectedLocalRow_) continue;
+    core_.discovery.setCurrentCard(card);
+    core_.discovery.setCurrentIsTurbo(currentNetwork().localType == discovery::kTypeTurbo);
+    break;
+  }
+  showConnectionStatus();
+}
+
+void MainPage::showConnectionStatus() {
+  const int card = core_.discovery.currentCard();
+  connectionStatus_->setText(
+      currentLocal().present
+          ? QString("%1 %2").arg(kConnectedTo, QString::fromStdString(core_.discovery.deviceTypeName(card)))
+          : QString(kNotDetected));
+}
+
+void MainPage::showScanStatus(int phase) {
+  lastPhase_ = phase;
+  scanStatus_->setText(phase < kScanningBelowPhase ? kScanning
+                                                   : (autoScanPreference() ? kAutoscanOn : kAutoscanOff));
+  const std::string_view publicName = core_.discovery.currentIsAv() ? security::kDefaultAvNetworkName
+                                                                    : security::kDefaultHp1NetworkName;
+  const bool isPublic = discovery::fixedText(currentNetwork().networkName) == publicName;
+  networkType_->setText(QString(kNetworkTypePrefix) + (isPublic ? "Public" : "Private"));
+  const int count = currentNetwork().presentCount;
+  deviceCount_->setText(QString("%1 %2:").arg(count).arg(count == 1 ? kOneDevice : kManyDevices));
+}
+
+void MainPage::refreshDeviceViews(int phase) {
+  showScanStatus(phase);
+  discovery::CardNetwork& card = currentNetwork();
+  if (card.localPresent) discovery::recordNewDevices(core_.database, card, &core_.discovery.pendingAssignment);
+  if (localChanged()) {
+    fillLocalList();
+    selectCardFromList();
+    networkChangeRefresh();
+  }
+  if (currentLocal().present) remoteList_->refreshRemoteList(currentNetwork(), currentLocal().deviceMac);
+}
+
+bool MainPage::localChanged() {
+  bool changed = false;
+  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
+    const discovery::LocalDevice& local = core_.discovery.localDevice(card);
+    const LocalSnapshot now{local.present, local.deviceType, local.deviceMac};
+    if (snapshot_[static_cast<std::size_t>(card)] == now) continue;
+    snapshot_[static_cast<std::size_t>(card)] = now;
+    changed = true;
+  }
+  return changed;
+}
+
+void MainPage::fillLocalList() {
+  std::vector<LocalDeviceList::Row> rows;
+  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
+    const discovery::LocalDevice& local = core_.discovery.localDevice(card);
+    if (local.present) rows.push_back({core_.discovery.deviceTypeName(card), local.deviceMac});
+  }
+  localList_->fillLocalList(rows, selectedLocalRow_);
+}
+
+void MainPage::saveDatabase() {
+  core_.database.saveDatabase(core_.discovery.currentCardRef(), core_.discovery.cards());
+}
+
+void MainPage::deleteRecord(int index) {
+  ui::deleteRecord(core_.database, currentNetwork(), index,
+                   [this](const Mac& mac) { remoteList_->removeRowByMac(mac); });
+}
+
+// ---- notifications ----
+
+void MainPage::onActivated() {
+  shown_ = true;
+  core_.discovery.startScanning();
+  if (!autoScanPreference()) rescanNow();
+}
+
+void MainPage::onDeactivated() {
+  shown_ = false;
+  saveDatabase();
+}
+
+void MainPage::onWindowClosing() {
+  if (shown_) saveDatabase();
+}
+
+void MainPage::columnClicked(int column, bool remote) {
+  SortState{core_.database.sortColumn, core_.database.sortDirection, columnSortMemory_}.columnClicked(column);
+  // The local list's rows all compare equal: only the remote list reorders.
+  if (remote) remoteList_->sortRows(currentNetwork());
+}
+
+void MainPage::remoteSelectionChanged() {
+  const int row = remoteList_->firstSelectedRow();
+  if (row >= 0 && row != selectedRemoteRow_) selectedRemoteRow_ = row;
+}
+
+// ---- commands ----
+
+void MainPage::connectClicked() {
+  selectCardFromList();
+  showConnectionStatus();
+  scanClicked();
+}
+
+void MainPage::scanClicked() {
+  upgrade_->setEnabled(false);
+  rescanNow();
+}
+
+void MainPage::renameClicked() {
+  // The selected row, which sorting may have moved since it was stored.
+  const int selected = remoteList_->firstSelectedRow();
+  remoteList_->startRename(selected >= 0 ? selected : selectedRemoteRow_);
+}
+
+void MainPage::labelEditBegan(int row) {
+  savedScanState_ = core_.session.autoScan().setAutoScan(false);
+  renameIndex_ = core_.database.findRecordByMacText(remoteList_->macTextOfRow(row).toStdString());
+}
+
+void MainPage::labelEditEnded(int row, bool cancelled, const QString& text) {
+  core_.session.autoScan().setAutoScan(savedScanState_);
+  if (!cancelled) applyRename(row, text);
+}
+
+void MainPage::applyRename(int row, const QString& text) {
+  QTreeWidgetItem* item = remoteList_->topLevelItem(row);
+  if (!item || item->text(remoteList_->sectionOfColumn(kNameColumn)) == text) return;
+  // The name as it would be stored: a cut name must not repeat another one either.
+  const std::string name = cutName(text);
+  if (name.empty() || core_.database.findRecordByName(name) != 0) {
+    core_.session.ui().messageBox(kTakenName, kAttention, MessageIcon::Warning);
+    return;
+  }
+  const std::string macText = remoteList_->macTextOfRow(row).toStdString();
+  renameIndex_ = core_.database.findRecordByMacText(macText);
+  store::DeviceRecord* record = core_.database.recordAt(renameIndex_);
+  // A device listed without a record gets one with the new name.
+  if (!record) {
+    store::DeviceRecord fresh;
+    fresh.recordMac = parseMac(macText).value_or(kZeroMac);
+    renameIndex_ = core_.database.appendRecord(fresh);
+    record = core_.database.recordAt(renameIndex_);
+    if (!record) return;
+  }
+  discovery::setFixedText(record->recordName, name);
+  saveDatabase();
+  remoteList_->setRowName(row, QString::fromStdString(name));
+}
+
+void MainPage::upgradeClicked() {
+  const auto& hooks = context_.hooks;
+  if (core_.discovery.currentIsTurbo()) {
+    if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
+  } else if (core_.discovery.currentIsAv()) {
+    if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
+      core_.session.ui().messageBox(kNoFirmwareType, "Information", MessageIcon::Information);
+    if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(*this);
+  } else {
+    core_.session.ui().messageBox(kNoUpgrade, "Stop", MessageIcon::Information);
+  }
+}
+
+void MainPage::paintEvent(QPaintEvent* event) {
+  Page::paintEvent(event);
+  if (!context_.hooks.fillDiagnosticsLists || diagnosticsQueued_) return;
+  // Not from inside the paint: the rebuild touches another page's widgets.
+  diagnosticsQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    diagnosticsQueued_ = false;
+    context_.hooks.fillDiagnosticsLists();
+  });
+}
+
+// ---- helpers ----
+
+bool MainPage::withDeviceLock(const std::function<void()>& work) {
+  std::unique_lock hold(core_.session.deviceLock(), std::try_to_lock);
+  if (!hold.owns_lock()) {
+    core_.session.ui().messageBox(kBusyText, kAttention, MessageIcon::Warning);
+    return false;
+  }
+  core_.session.ui().setBusyCursor(true);
+  work();
+  core_.session.ui().setBusyCursor(false);
+  return true;
+}
+
+discovery::CardNetwork& MainPage::currentNetwork() { return core_.discovery.currentNetwork(); }
+
+const discovery::LocalDevice& MainPage::currentLocal() const {
+  return core_.discovery.localDevice(core_.discovery.currentCard());
+}
+
+bool MainPage::autoScanPreference() const { return core_.shared.autoScan != 0; }
+
+}  // namespace corvane::ui

@@ -1,0 +1,38 @@
+#include "upgrade/av_progress_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "upgrade/firmware_upgrade_dialog.h"
+#include "upgrade/upgrade_texts.h"
+
+namespace corvane::upgrade {
+
+AvProgressDialog::AvProgressDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent)
+    : QDialog(parent), upgrade_(upgrade) {
+  setWindowTitle("Upgrading Local Device");
+  cancelButton_ = new QPushButton("Cancel", this);
+  cancelButton_->setObjectName("progressCancel");
+  cancelButton_->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancelButton_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(kTextUpgrading, this));
+  layout->addWidget(new QLabel(kTextPleaseWait, this));
+  layout->addLayout(buttons);
+  connect(cancelButton_, &QPushButton::clicked, this, &AvProgressDialog::reject);
+}
+
+void AvProgressDialog::reject() {
+  const MessageAnswer answer = upgrade_.environment().ui.messageBox(kTextCancelWarning, kCaptionWarning,
+                                                                    MessageIcon::Information, MessageButtons::OkCancel);
+  if (answer != MessageAnswer::Ok) return;  // the upgrade simply goes on
+  upgrade_.stopWorker();
+  QDialog::done(0);
+}
+
+}  // namespace corvane::upgrade

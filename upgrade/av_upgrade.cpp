@@ -1,0 +1,187 @@
+#include "upgrade/av_upgrade.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "discovery/parameter_block.h"
+#include "mme/av_encoders.h"
+#include "mme/frame_layout.h"
+#include "platform/atomic_file.h"
+#include "upgrade/confirm_wait.h"
+#include "upgrade/firmware_image.h"
+#include "upgrade/pib_backup.h"
+#include "upgrade/upgrade_texts.h"
+
+namespace corvane::upgrade {
+
+namespace {
+
+using Frame = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
+
+constexpr std::uint8_t kConfigCommit = 0;  // read configuration block: commit after the upgrade
+constexpr std::uint8_t kConfigNone = 1;
+constexpr std::uint8_t kConfigStart = 2;   // start the firmware after the upgrade
+
+struct UpgradeFiles {
+  std::vector<std::uint8_t> image;
+  std::vector<std::uint8_t> block;
+};
+
+// Reads and checks both files and stamps the block; the message of the first problem, or null.
+const char* loadFiles(const AvUpgradeRequest& request, const Mac& destination, UpgradeFiles& files) {
+  if (!readWholeFile(request.nvmFilePath, files.image)) return kTextCannotOpenFirmware;
+  if (!firmwareImageSound(files.image)) return kTextWrongNvmHeader;
+  if (!readWholeFile(request.pibFilePath, files.block)) return kTextCannotOpenPib;
+  discovery::ParameterBlock pib;
+  const int validation = pib.attachParameterBlock(files.block);
+  if (validation != discovery::kPibOk && validation != discovery::kPibNotVersion33) return kTextPibOperation;
+  // A refused address (old block, group or reserved address) leaves the block's own.
+  pib.setDeviceMac(destination);
+  pib.setParameterBlockChecksum(files.block);
+  return nullptr;
+}
+
+enum class Backup { Kept, GoOn, Declined, Stopped };
+
+Backup keepBackup(const UpgradeServices& s, const LocalTarget& target, AvUpgradeResult& result) {
+  std::vector<std::uint8_t> current;
+  Mac device{};
+  const BackupRead read = readDeviceParameterBlock(s, target, current, device);
+  if (read == BackupRead::Stopped) return Backup::Stopped;
+  if (read == BackupRead::Read) {
+    const std::string date = s.dateText ? s.dateText() : todayText();
+    result.backupPath = saveParameterBlockBackup(s.workingFolder, device, date, current);
+    if (!result.backupPath.empty()) return Backup::Kept;
+  }
+  const MessageAnswer answer =
+      s.ui.messageBox(kTextNoBackup, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo);
+  if (s.stopRequested()) return Backup::Stopped;
+  return answer == MessageAnswer::Yes ? Backup::GoOn : Backup::Declined;
+}
+
+enum class Transfer { Done, Stopped, NotStarted, Aborted };
+
+Transfer runTransfer(const UpgradeServices& s, const LocalTarget& target, const UpgradeFiles& files,
+                     std::uint32_t flags, AvUpgradeResult& result) {
+  std::lock_guard lock(s.deviceLock);
+  TransferReset reset{s.layer};
+  const Mac source = s.link().cardMac(target.card);
+  if (s.layer.startModuleWrite(source, target.deviceMac, files.image, files.block, flags) != 0)
+    return Transfer::NotStarted;
+  const std::size_t planned = plannedRequests(files.image, files.block.size(), flags);
+  Frame frame{};
+  mme::AvResult confirm;
+  for (;;) {
+    if (s.stopRequested()) return Transfer::Stopped;
+    const std::uint16_t type = s.layer.pendingRequest().messageType;
+    const std::size_t length = s.layer.buildPendingRequest(frame);
+    if (length == 0) return Transfer::Aborted;
+    s.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
+    ++result.requestsSent;
+    s.report(result.requestsSent, std::max(planned, result.requestsSent));
+    // Each request waits for its own confirmation: write module, write memory, commit or start.
+    const bool finish = type == mme::kMsgCommit || type == mme::kMsgStartFirmware;
+    const ConfirmWait wait = awaitConfirm(s, type, confirm, finish ? kFinishConfirmWaitMs : kChunkConfirmWaitMs);
+    if (wait == ConfirmWait::Stopped) return Transfer::Stopped;
+    if (wait != ConfirmWait::Confirmed) return Transfer::Aborted;
+    s.clock().sleepMs(1);
+    if (confirm.resultClass() == mme::kClassFinal) return Transfer::Done;
+  }
+}
+
+}  // namespace
+
+bool probeUpgradeMode(const UpgradeServices& services, const LocalTarget& target, bool& commitAfterUpgrade) {
+  std::unique_lock lock(services.deviceLock);
+  Frame frame{};
+  const std::size_t length =
+      mme::encodeReadConfigBlock(services.link().cardMac(target.card), target.deviceMac, frame);
+  if (length == 0) {
+    lock.unlock();
+    services.ui.messageBox(kTextReadConfigBlockError, kCaptionError, MessageIcon::Error);
+    return false;
+  }
+  services.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
+  services.clock().sleepMs(1);
+  mme::AvResult confirm;
+  if (awaitConfirm(services, mme::kMsgReadConfigBlock, confirm, kProbeWaitMs) != ConfirmWait::Confirmed)
+    return false;
+  switch (confirm.at(mme::AvResult::kDataOffset)) {
+    case kConfigCommit: commitAfterUpgrade = true; break;
+    case kConfigNone: return false;
+    case kConfigStart: commitAfterUpgrade = false; break;
+    default: break;
+  }
+  return true;
+}
+
+AvUpgradeResult upgradeAvLocalDevice(const UpgradeServices& services, const LocalTarget& target,
+                                     const AvUpgradeRequest& request) {
+  AvUpgradeResult result;
+  auto ended = [&result](UpgradeOutcome outcome) {
+    result.outcome = outcome;
+    return result;
+  };
+  auto failed = [&](const char* text) {
+    if (text) services.ui.messageBox(text, kCaptionError, MessageIcon::Error);
+    return ended(UpgradeOutcome::Failed);
+  };
+  const std::uint32_t flags = upgradeFlagsFor(target.avChipText, request.commitAfterUpgrade);
+  UpgradeFiles files;
+  if (const char* problem = loadFiles(request, target.deviceMac, files)) return failed(problem);
+  if (services.stopRequested()) return ended(UpgradeOutcome::Stopped);
+  switch (keepBackup(services, target, result)) {
+    case Backup::Stopped: return ended(UpgradeOutcome::Stopped);
+    case Backup::Declined: return failed(nullptr);
+    case Backup::Kept:
+    case Backup::GoOn: break;
+  }
+  switch (runTransfer(services, target, files, flags, result)) {
+    case Transfer::Done: return ended(UpgradeOutcome::Succeeded);
+    case Transfer::Stopped: return ended(UpgradeOutcome::Stopped);
+    case Transfer::NotStarted: return failed(kTextTransferNotStarted);
+    case Transfer::Aborted: break;
+  }
+  return failed(kTextUpgradeAborted);
+}
+
+AvUpgradeResult avUpgradeWorker(const UpgradeServices& services, const LocalTarget& target,
+                                const AvUpgradeRequest& request, const AvWorkerHooks& hooks) {
+  if (hooks.hideFileDialog) hooks.hideFileDialog();
+  AvUpgradeResult result = upgradeAvLocalDevice(services, target, request);
+  if (result.outcome == UpgradeOutcome::Stopped) return result;
+  if (result.outcome == UpgradeOutcome::Succeeded && !pauseUnlessStopped(services, kSuccessPauseMs)) {
+    result.outcome = UpgradeOutcome::Stopped;  // the device is upgraded; Cancel only ends the waiting
+    return result;
+  }
+  if (hooks.closeProgress) hooks.closeProgress();
+  if (result.outcome == UpgradeOutcome::Succeeded)
+    services.ui.messageBox(kTextDeviceUpgraded, kCaptionSuccess, MessageIcon::Information);
+  return result;
+}
+
+std::optional<std::string> awaitDeviceAnswer(const UpgradeServices& services, const LocalTarget& target,
+                                             unsigned maxMs) {
+  Clock& clock = services.clock();
+  const std::uint64_t start = clock.nowMs();
+  Frame frame{};
+  mme::AvResult confirm;
+  while (clock.nowMs() - start < maxMs) {
+    if (services.stopRequested()) return std::nullopt;
+    {
+      std::lock_guard lock(services.deviceLock);
+      const std::size_t length =
+          mme::encodeGetVersion(services.link().cardMac(target.card), target.deviceMac, frame);
+      if (length == 0) return std::nullopt;
+      services.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
+      if (awaitConfirm(services, mme::kMsgGetVersion, confirm, kProbeWaitMs) == ConfirmWait::Confirmed)
+        return confirm.versionText();
+    }
+    if (!pauseUnlessStopped(services, kRebootPollMs)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvane::upgrade

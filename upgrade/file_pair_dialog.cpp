@@ -1,0 +1,71 @@
+#include "upgrade/file_pair_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane::upgrade {
+
+namespace {
+
+constexpr int kPathWidth = 360;
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLineEdit* pathEdit(const char* name, bool readOnly, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setReadOnly(readOnly);
+  edit->setMinimumWidth(kPathWidth);
+  return edit;
+}
+
+}  // namespace
+
+FilePairDialog::FilePairDialog(const QString& title, const QString& browseText, Row first, Row second,
+                               bool readOnly, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(title);
+  firstEdit_ = pathEdit(first.editName, readOnly, this);
+  secondEdit_ = pathEdit(second.editName, readOnly, this);
+  firstBrowse_ = button(browseText, first.browseName, this);
+  secondBrowse_ = button(browseText, second.browseName, this);
+  okButton_ = button("OK", "okButton", this);
+  okButton_->setDefault(true);
+  cancelButton_ = button("Cancel", "cancelButton", this);
+
+  auto* rows = new QGridLayout;
+  rows->addWidget(new QLabel(first.label, this), 0, 0);
+  rows->addWidget(firstEdit_, 0, 1);
+  rows->addWidget(firstBrowse_, 0, 2);
+  rows->addWidget(new QLabel(second.label, this), 1, 0);
+  rows->addWidget(secondEdit_, 1, 1);
+  rows->addWidget(secondBrowse_, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
+  buttons->addStretch();
+  layout_ = new QVBoxLayout(this);
+  layout_->addLayout(rows);
+  layout_->addLayout(buttons);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FilePairDialog::browse(UserInterface& ui, const FileFilter& filter, std::string& kept, QLineEdit* shown) {
+  if (auto path = ui.openFileDialog(filter)) {
+    kept = *path;
+    shown->setText(QString::fromStdString(*path));
+  }
+}
+
+}  // namespace corvane::upgrade

@@ -1,0 +1,58 @@
+#include "upgrade/turbo_files_dialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <mutex>
+
+#include "upgrade/firmware_upgrade_dialog.h"
+#include "upgrade/turbo_upgrade.h"
+#include "upgrade/upgrade_texts.h"
+
+namespace corvane::upgrade {
+
+namespace {
+
+const FileFilter kConfigFilter{"Config File", "*.CFG", "cfg"};
+const FileFilter kImageFilter{"Firmware File", "*.IMG", "bin"};
+
+}  // namespace
+
+TurboFilesDialog::TurboFilesDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent)
+    : FilePairDialog("Config & Image", "Browse....", {"Config", "configEdit", "configBrowse"},
+                     {"Image", "imageEdit", "imageBrowse"}, true, parent),
+      upgrade_(upgrade) {
+  UserInterface& ui = upgrade_.environment().ui;
+  UpgradeState& state = upgrade_.state();
+  connect(configBrowse(), &QPushButton::clicked, this, [&ui, &state, this] {
+    browse(ui, kConfigFilter, state.configFilePath, configEdit());
+  });
+  connect(imageBrowse(), &QPushButton::clicked, this, [&ui, &state, this] {
+    browse(ui, kImageFilter, state.imageFilePath, imageEdit());
+  });
+  savedScan_ = upgrade_.environment().autoScan.setAutoScan(false);
+}
+
+void TurboFilesDialog::accept() {
+  const UpgradeEnvironment& env = upgrade_.environment();
+  // The user-interface thread never waits for the lock.
+  std::unique_lock lock(env.deviceLock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    env.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
+    return;
+  }
+  env.ui.setBusyCursor(true);
+  const UpgradeServices services = upgrade_.services();
+  TurboUpgrade turbo(services, env.device);
+  const int result = turbo.upgradeTurboLocalDevice(upgrade_.state().imageFilePath, upgrade_.state().configFilePath);
+  env.ui.setBusyCursor(false);
+  lock.unlock();
+  upgrade_.finishUpgrade(savedScan_, result ? UpgradeOutcome::Succeeded : UpgradeOutcome::Failed);
+  done(0);
+}
+
+void TurboFilesDialog::reject() {
+  upgrade_.environment().autoScan.setAutoScan(savedScan_);
+  done(0);
+}
+
+}  // namespace corvane::upgrade

@@ -4,25 +4,18 @@
 // Keys and passwords are never printed.
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <charconv>
-#include <cstdint>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/stream_user_interface.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/scan_run.h"
 #include "discovery/discovery.h"
-#include "link/adapter_table.h"
-#include "mme/message_layer.h"
 #include "store/database.h"
 #include "store/preferences.h"
-#include "store/vendor_table.h"
 
 namespace corvane::cli {
 
@@ -34,8 +27,6 @@ using discovery::RemoteDevice;
 
 constexpr int kDefaultCycles = 1;
 constexpr int kMaxCycles = 10000;
-constexpr int kMissesTillDrop = 3;  // as the Main page starts the engine
-constexpr int kTickLimitPerCycle = 100000;  // a cycle that never ends is a fault, not a wait
 
 std::optional<int> parseCycles(const std::optional<std::string>& text) {
   if (!text) return kDefaultCycles;
@@ -135,117 +126,16 @@ void printText(std::ostream& out, const std::vector<CardReport>& cards) {
   }
 }
 
-// Everything a scan works with, for the cards of one command run.
-class ScanRun {
- public:
-  ScanRun(CliContext& context, const store::Preferences& preferences)
-      : context_(context),
-        preferences_(preferences),
-        link_(context.backend(), context.clock()),
-        layer_(link_),
-        database_(databasePath(context, preferences), ui_),
-        discovery_(link_, layer_, database_, lock_) {
-    vendors_.loadVendorTable((context.workdir() / store::kVendorTableFileName).string());
-    discovery_.settings.diagnosticsLevel = preferences.diagnosticsLevel;
-    discovery_.settings.workingFolder = context.workdir().string();
-    database_.detection.openAllCards = [this] { link_.openAllCards(); };
-    database_.detection.detectAvLocalDevices = [this] { return discovery_.detectAvLocalDevices(); };
-    database_.detection.detectTurboLocalDevices = [this] { return discovery_.detectTurboLocalDevices(); };
-    // The Main page's refresh, database half: every device seen gets a record.
-    discovery_.services.refreshDeviceViews = [this](int phase) {
-      if (phase == discovery::kFullStepPhase) ++fullSteps_;
-      discovery::recordNewDevices(database_, discovery_.currentNetwork(), &discovery_.pendingAssignment);
-    };
-  }
-
-  int run(int cycles, bool json);
-
- private:
-  static std::string databasePath(const CliContext& context, const store::Preferences& preferences) {
-    return (context.workdir() / store::databaseFileName(preferences.programTitle)).string();
-  }
-  void loadDatabase();
-  bool scanCard(int card, int cycles);
-  void runCycles(int cycles);
-  std::vector<CardReport> report();
-  CardReport reportCard(int card);
-
-  CliContext& context_;
-  const store::Preferences& preferences_;
-  app::StreamUserInterface ui_;
-  link::Link link_;
-  mme::MessageLayer layer_;
-  store::DeviceDatabase database_;
-  store::VendorTable vendors_;
-  link::DeviceLock lock_;  // held for the whole run: nothing else exchanges frames
-  Discovery discovery_;
-  int fullSteps_ = 0;
-};
-
-void ScanRun::loadDatabase() {
-  database_.loadDatabase(discovery_.currentCardRef(), discovery_.cards());
-  // Presence in the file is from the last run; this run finds its own.
-  for (CardNetwork& card : discovery_.cards()) discovery::clearRemotePresence(card);
-}
-
-// The card becomes current, as the Main page's card selection makes it, and is scanned.
-bool ScanRun::scanCard(int card, int cycles) {
-  if (card != discovery_.currentCard()) {
-    discovery_.setCurrentCard(card);
-    discovery_.setCurrentIsTurbo(discovery_.localDevice(card).deviceType == discovery::kTypeTurbo);
-    if (!discovery_.runFullScanStep()) return false;
-    discovery_.startScanning();
-  }
-  runCycles(cycles);
-  return true;
-}
-
-void ScanRun::runCycles(int cycles) {
-  fullSteps_ = 0;
-  for (int tick = 0; fullSteps_ < cycles && tick < kTickLimitPerCycle * cycles; ++tick) {
-    discovery_.scanTimerTick();
-    context_.clock().sleepMs(discovery_.timerIntervalMs());
-  }
-}
-
-int ScanRun::run(int cycles, bool json) {
-  std::lock_guard hold(lock_);
-  if (!context_.openCards(link_)) return kExitFailure;
-  loadDatabase();
-  const auto period = static_cast<std::uint16_t>(std::clamp<std::int32_t>(preferences_.scanPeriod, 1, UINT16_MAX));
-  bool found = discovery_.startScanEngine(period, kMissesTillDrop, true);
-  if (found) {
-    std::vector<int> withDevice;
-    for (int card = 0; card < link_.adapterCount(); ++card)
-      if (discovery_.localDevice(card).present) withDevice.push_back(card);
-    for (const int card : withDevice) scanCard(card, cycles);
-  }
-  const std::vector<CardReport> cards = report();
-  discovery_.stopScanning();
-  if (database_.saveDatabase(discovery_.currentCard(), discovery_.cards()) == store::SaveResult::Failed)
-    context_.error("the device database " + database_.path() + " could not be written");
-  json ? printJson(context_.out(), cards) : printText(context_.out(), cards);
-  if (!found) {
-    context_.error("no powerline adapter answered on any card");
-    return kExitFailure;
-  }
-  return kExitOk;
-}
-
-std::vector<CardReport> ScanRun::report() {
-  std::vector<CardReport> cards;
-  for (int card = 0; card < link_.adapterCount() && card < discovery::kLocalDeviceCount; ++card)
-    cards.push_back(reportCard(card));
-  return cards;
-}
-
-CardReport ScanRun::reportCard(int card) {
-  const CardNetwork& network = discovery_.cards()[static_cast<std::size_t>(card)];
-  const discovery::LocalDevice& local = discovery_.localDevice(card);
-  CardReport out{card, link_.deviceName(card), formatMac(link_.cardMac(card)), std::nullopt, "", false, {}};
+CardReport reportCard(ScanRun& run, int card) {
+  Discovery& discovery = run.discovery();
+  store::DeviceDatabase& database = run.database();
+  const store::Preferences& preferences = run.preferences();
+  const CardNetwork& network = discovery.cards()[static_cast<std::size_t>(card)];
+  const discovery::LocalDevice& local = discovery.localDevice(card);
+  CardReport out{card, run.link().deviceName(card), formatMac(run.link().cardMac(card)), std::nullopt, "", false, {}};
   if (local.present) {
-    const discovery::LocalTexts& texts = discovery_.localTexts(card);
-    out.local = LocalReport{familyOf(local.deviceType), discovery_.deviceTypeName(card), formatMac(local.deviceMac),
+    const discovery::LocalTexts& texts = discovery.localTexts(card);
+    out.local = LocalReport{familyOf(local.deviceType), discovery.deviceTypeName(card), formatMac(local.deviceMac),
                             texts.chip, texts.firmware};
     out.networkName = std::string(discovery::fixedText(network.networkName));
     out.networkPublic = discovery::isPublicNetwork(out.networkName, local.deviceType == discovery::kTypeAv);
@@ -253,14 +143,21 @@ CardReport ScanRun::reportCard(int card) {
   for (const RemoteDevice& slot : network.remotes) {
     if (slot.mac == kZeroMac) continue;
     std::optional<std::string> name;
-    if (const store::DeviceRecord* record = database_.recordAt(database_.findRecordByMac(slot.mac)))
+    if (const store::DeviceRecord* record = database.recordAt(database.findRecordByMac(slot.mac)))
       name = std::string(discovery::fixedText(record->recordName));
     out.remotes.push_back({formatMac(slot.mac), name, slot.present != 0, remoteTypeOf(slot.remoteType),
                            static_cast<int>(slot.rates.currentMbps),
-                           vendors_.lookupVendor(slot.mac, preferences_.oemOui, preferences_.oemVendorName),
+                           run.vendors().lookupVendor(slot.mac, preferences.oemOui, preferences.oemVendorName),
                            std::string(discovery::fixedText(slot.firmwareText))});
   }
   return out;
+}
+
+std::vector<CardReport> report(ScanRun& run) {
+  std::vector<CardReport> cards;
+  for (int card = 0; card < run.link().adapterCount() && card < discovery::kLocalDeviceCount; ++card)
+    cards.push_back(reportCard(run, card));
+  return cards;
 }
 
 }  // namespace
@@ -276,7 +173,16 @@ int runScan(CliContext& context, Arguments& args) {
   }
   const store::Preferences preferences = store::loadPreferences(context.workdir().string());
   ScanRun run(context, preferences);
-  return run.run(*cycles, json);
+  const ScanRun::Result result = run.scan(*cycles);
+  if (result == ScanRun::Result::CardsFailed) return kExitFailure;
+  const std::vector<CardReport> cards = report(run);
+  run.finish();
+  json ? printJson(context.out(), cards) : printText(context.out(), cards);
+  if (result == ScanRun::Result::NoLocalDevice) {
+    context.error("no powerline adapter answered on any card");
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 }  // namespace corvane::cli

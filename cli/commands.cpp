@@ -28,12 +28,22 @@ constexpr Command kCommands[] = {
      "Print a key derived from TEXT: HomePlug AV network membership key, device access key, or HomePlug 1.0 key.",
      "The key is printed as upper-case hex: 16 bytes for nmk and dak, 8 for hp1.", runKeys},
     {"set-network", "NAME --local-only|--all",
-     "Form a private network NAME on the local device only, or on every device whose password is known.", "",
-     nullptr},
-    {"add-device", "--name NAME --password PW", "Add the device with that device password to your network.", "",
-     nullptr},
-    {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.", "", nullptr},
-    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.", "", nullptr},
+     "Form a private network NAME on the local device only, or on every device whose password is known.",
+     "NAME: 4 to 24 characters from space to 0x7F. --all puts every device whose password is in the\n"
+     "device database on the network, then the local device. Exit status 1 when a device did not join.",
+     runSetNetwork},
+    {"add-device", "--name NAME --password PW", "Add the device with that device password to your network.",
+     "The device is found by its password alone and recorded as NAME (at most 31 characters).",
+     runAddDevice},
+    {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.",
+     "The password is stored in the device's record. HomePlug 1.0 and Turbo devices are asked at once;\n"
+     "a HomePlug AV device takes it with set-network --all.",
+     runVerifyPassword},
+    {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.",
+     "Scans each card with a local device for one cycle, as scan does (new devices get records and the\n"
+     "device database is saved), then writes the report to FILE, or to standard output without --out.\n"
+     "Device passwords are masked; network keys and private network names are never written.",
+     runReport},
     {"upgrade-av", "--nvm FILE --pib FILE [--yes]",
      "Upgrade a HomePlug AV local device with a firmware image and a parameter block.",
      "The device's current parameter block is saved first in the working folder as\n"

@@ -34,10 +34,14 @@ void printHelp(std::ostream& out);
 void printCommandHelp(std::ostream& out, const Command& command);
 
 // One function per command, each in its own file.
-int runCards(CliContext& context, Arguments& args);  // cmd_cards.cpp
-int runScan(CliContext& context, Arguments& args);   // cmd_scan.cpp
-int runKeys(CliContext& context, Arguments& args);   // cmd_keys.cpp
+int runCards(CliContext& context, Arguments& args);         // cmd_cards.cpp
+int runScan(CliContext& context, Arguments& args);          // cmd_scan.cpp
+int runKeys(CliContext& context, Arguments& args);          // cmd_keys.cpp
+int runReport(CliContext& context, Arguments& args);        // cmd_report.cpp
 int runUpgradeAv(CliContext& context, Arguments& args);     // cmd_upgrade.cpp
 int runUpgradeTurbo(CliContext& context, Arguments& args);  // cmd_upgrade.cpp
+int runSetNetwork(CliContext& context, Arguments& args);    // cmd_set_network.cpp
+int runAddDevice(CliContext& context, Arguments& args);     // cmd_add_device.cpp
+int runVerifyPassword(CliContext& context, Arguments& args);  // cmd_verify_password.cpp
 
 }  // namespace corvane::cli

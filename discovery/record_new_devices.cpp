@@ -1,5 +1,7 @@
 #include "discovery/record_new_devices.h"
 
+#include <algorithm>
+
 namespace corvane::discovery {
 
 namespace {
@@ -9,7 +11,21 @@ void takeAssignment(store::DeviceRecord& record, const PendingDeviceAssignment& 
   setFixedText(record.devicePassword, std::string_view(assignment.password).substr(0, kPendingTextLength));
 }
 
+bool wasPresentBefore(const PendingDeviceAssignment& assignment, const Mac& mac) {
+  return std::find(assignment.presentBefore.begin(), assignment.presentBefore.end(), mac) !=
+         assignment.presentBefore.end();
+}
+
 }  // namespace
+
+void PendingDeviceAssignment::begin(std::string newName, std::string newPassword, const CardNetwork& card) {
+  name = std::move(newName);
+  password = std::move(newPassword);
+  pending = true;
+  presentBefore.clear();
+  for (const RemoteDevice& slot : card.remotes)
+    if (slot.present && slot.mac != kZeroMac) presentBefore.push_back(slot.mac);
+}
 
 int recordNewDevices(store::DeviceDatabase& database, const CardNetwork& card,
                      PendingDeviceAssignment* assignment) {
@@ -19,7 +35,7 @@ int recordNewDevices(store::DeviceDatabase& database, const CardNetwork& card,
     if (slot.mac == kZeroMac) continue;
     const bool pending = assignment && assignment->pending;
     if (const int index = database.findRecordByMac(slot.mac); index != 0) {
-      if (pending && slot.present && slot.mac != card.localMac) {
+      if (pending && slot.present && slot.mac != card.localMac && !wasPresentBefore(*assignment, slot.mac)) {
         takeAssignment(*database.recordAt(index), *assignment);
         assignment->pending = false;
       }

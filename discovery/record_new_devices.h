@@ -4,6 +4,7 @@
 // GUI and the command line.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "discovery/remote_records.h"
 #include "store/database.h"
@@ -19,6 +20,12 @@ struct PendingDeviceAssignment {
   std::string name;
   std::string password;
   bool pending = false;
+  // The devices already present when the add began: none of them is the
+  // added device, so none of them may take its name and password.
+  std::vector<Mac> presentBefore;
+
+  // Starts an assignment on `card`'s network as it is now.
+  void begin(std::string newName, std::string newPassword, const CardNetwork& card);
 };
 
 // For each used slot of `card`: a device without a record gets one, named by

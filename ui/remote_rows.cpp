@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "diagnostics/secret_masks.h"
+
 namespace corvane::ui {
 
 namespace {
-
-constexpr std::string_view kPasswordMarkers[] = {"CHECK ", "Not "};
 
 constexpr int kLowSpeedImage = 0;
 constexpr int kHighSpeedImage = 1;
@@ -58,17 +58,8 @@ std::vector<int> shownRemoteColumns(const store::Preferences& preferences) {
   return columns;
 }
 
-std::string maskPassword(std::string_view password) {
-  std::string shown;
-  for (const std::string_view marker : kPasswordMarkers) {
-    if (password.starts_with(marker)) {
-      shown = marker;
-      password.remove_prefix(marker.size());
-      break;
-    }
-  }
-  return shown + std::string(password.size(), '*');
-}
+// The report masks passwords the same way.
+std::string maskPassword(std::string_view password) { return diagnostics::maskedPassword(password); }
 
 std::string rateText(double rate) {
   if (rate == 0) return "?";

@@ -2,6 +2,9 @@
 // column clicks, the saved column layout and the editing of names.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -293,7 +296,13 @@ TEST_F(NameEditTest, ClickOnTheSelectedRowsNameStartsEditingOtherCellsDoNot) {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &press);
     QApplication::sendEvent(list->viewport(), &release);
-    for (int i = 0; i < 50 && journal.began.empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Qt starts the edit from a timer after the double-click interval: give it real time.
+    QElapsedTimer waited;
+    waited.start();
+    while (journal.began.empty() && waited.elapsed() < 500) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
   };
   clickAt(kMacColumn);
   EXPECT_TRUE(journal.began.empty());

@@ -1,0 +1,166 @@
+#include "diagnostics/diagnostics_page.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+
+namespace corvane::diagnostics {
+
+namespace {
+
+struct ColumnSpec {
+  const char* header;
+  int width;  // pixels
+};
+
+constexpr std::array<ColumnSpec, 8> kHistoryColumns{{
+    {"Device", 80},
+    {"MAC Address", 110},
+    {"Password", 120},
+    {"Rate (Mbps)", 70},
+    {"Network", 70},
+    {"Last Seen", 100},
+    {"Vendor", 80},
+    {"Firmware", 290},
+}};
+// With diagnosticsLevel above 1.
+constexpr std::array<ColumnSpec, 6> kTechnicalColumns{{
+    {"Sent", 45},
+    {"Misses", 45},
+    {"Drops", 45},
+    {"Fails", 45},
+    {"Hi Rate", 50},
+    {"Low Rate", 60},
+}};
+
+void addColumns(QTreeWidget* list, const std::vector<ColumnSpec>& columns) {
+  QStringList headers;
+  for (const ColumnSpec& column : columns) headers << QString::fromUtf8(column.header);
+  list->setHeaderLabels(headers);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    list->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+}
+
+QTreeWidget* reportList(QWidget* parent, const char* name) {
+  auto* list = new QTreeWidget(parent);
+  list->setObjectName(QString::fromUtf8(name));
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->header()->setStretchLastSection(false);
+  return list;
+}
+
+void fillList(QTreeWidget* list, const std::vector<ListRow>& rows) {
+  list->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const ListRow& row : rows) {
+    QStringList cells;
+    for (const std::string& cell : row) cells << QString::fromStdString(cell);
+    items << new QTreeWidgetItem(cells);
+  }
+  list->addTopLevelItems(items);
+}
+
+QPushButton* button(QWidget* parent, const char* text, const char* name) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  return b;
+}
+
+}  // namespace
+
+DiagnosticsPage::DiagnosticsPage(DiagnosticsPageContext context, QWidget* parent)
+    : Page(parent), context_(std::move(context)) {
+  buildControls();
+  context_.diagnostics.showLists = [this](const ReportLists& lists) { showLists(lists); };
+}
+
+DiagnosticsPage::~DiagnosticsPage() { context_.diagnostics.showLists = nullptr; }
+
+void DiagnosticsPage::buildControls() {
+  systemList_ = reportList(this, "systemList");
+  systemList_->setSelectionMode(QAbstractItemView::NoSelection);
+  addColumns(systemList_, {{kSystemColumn, kSystemColumnWidth}});
+
+  historyList_ = reportList(this, "historyList");
+  std::vector<ColumnSpec> columns(kHistoryColumns.begin(), kHistoryColumns.end());
+  if (context_.preferences.diagnosticsLevel >= kTechnicalLevel)
+    columns.insert(columns.end(), kTechnicalColumns.begin(), kTechnicalColumns.end());
+  addColumns(historyList_, columns);
+
+  delete_ = button(this, "Delete", "deleteButton");
+  save_ = button(this, "Save Report", "saveReportButton");
+  print_ = button(this, "Print Report", "printReportButton");
+  connect(delete_, &QPushButton::clicked, this, [this] { deleteClicked(); });
+  connect(save_, &QPushButton::clicked, this, [this] { context_.diagnostics.saveReport(); });
+  connect(print_, &QPushButton::clicked, this,
+          [this] { context_.diagnostics.printReport(context_.reportFolder); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (QPushButton* b : {delete_, save_, print_}) {
+    buttons->addWidget(b);
+    buttons->addStretch();
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(systemList_, 73);
+  layout->addWidget(new QLabel(QString::fromUtf8(kHistoryLabel), this));
+  layout->addWidget(historyList_, 88);
+  layout->addLayout(buttons);
+}
+
+void DiagnosticsPage::onActivated() {
+  savedScanState_ = context_.autoScan.setAutoScan(false);
+  context_.diagnostics.fillDiagnosticsLists();
+}
+
+void DiagnosticsPage::onDeactivated() { context_.autoScan.setAutoScan(savedScanState_); }
+
+void DiagnosticsPage::paintEvent(QPaintEvent* event) {
+  Page::paintEvent(event);
+  if (fillQueued_) return;
+  // Not from inside the paint: the rebuild changes the lists' rows.
+  fillQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    fillQueued_ = false;
+    context_.diagnostics.fillDiagnosticsLists();
+  });
+}
+
+void DiagnosticsPage::showLists(const ReportLists& lists) {
+  if (lists == shown_) return;
+  const std::optional<std::string> selected = selectedRowMacText();
+  if (lists.system != shown_.system) fillList(systemList_, lists.system);
+  if (lists.history != shown_.history) {
+    fillList(historyList_, lists.history);
+    // The same device stays selected across a rebuild.
+    for (int row = 0; selected && row < historyList_->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* item = historyList_->topLevelItem(row);
+      if (item->text(kHistoryMacColumn).toStdString() == *selected) historyList_->setCurrentItem(item);
+    }
+  }
+  shown_ = lists;
+}
+
+std::optional<std::string> DiagnosticsPage::selectedRowMacText() const {
+  const QList<QTreeWidgetItem*> selected = historyList_->selectedItems();
+  if (selected.isEmpty()) return std::nullopt;
+  std::string text = selected.first()->text(kHistoryMacColumn).toStdString();
+  if (text.size() > static_cast<std::size_t>(kMacTextMax)) text.resize(kMacTextMax);
+  return text;
+}
+
+void DiagnosticsPage::deleteClicked() { context_.diagnostics.deleteHistoryDevice(selectedRowMacText()); }
+
+app::PageFactory diagnosticsPageFactory(DiagnosticsPageContext context) {
+  return [context](QWidget* parent) -> app::Page* { return new DiagnosticsPage(context, parent); };
+}
+
+}  // namespace corvane::diagnostics

@@ -1,0 +1,15 @@
+#pragma once
+// The builder's input taken from the running discovery: the card records,
+// the local devices' counters and texts, the current card and its family.
+// Call with the device lock held.
+#include "diagnostics/report_builder.h"
+#include "discovery/discovery.h"
+#include "link/adapter_table.h"
+
+namespace corvane::diagnostics {
+
+ReportInput reportInputOf(discovery::Discovery& discovery, const link::Link& link,
+                          const store::DeviceDatabase& database, const store::VendorTable& vendors,
+                          const store::Preferences& preferences);
+
+}  // namespace corvane::diagnostics

@@ -1,0 +1,106 @@
+#pragma once
+// Device passwords: checking one against its device ("Set Device
+// Password"), and finding a device by its password alone to put it on the
+// network ("Add Device to Network"). The password is retried in the forms
+// users commonly get wrong (lower case, missing dashes). The two dialogs and
+// `corvane-cli verify-password` / `add-device` share these. No Qt.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "discovery/remote_records.h"
+#include "platform/mac.h"
+#include "platform/user_interface.h"
+#include "security/key_setting.h"
+#include "security/user_command.h"
+#include "store/database.h"
+
+namespace corvane::security {
+
+// Prefixes of a stored password: not found at the last test, or refused by the device.
+inline constexpr char kCheckMarker[] = "CHECK ";
+inline constexpr char kNotMarker[] = "Not ";
+inline constexpr char kPasswordPlaceholder[] = "MASK-TEXT-FILL-ZONE";
+inline constexpr char kDefaultDeviceNameEntry[] = "Name";
+inline constexpr std::size_t kPasswordEntryLength = 25;  // what a password box gives
+inline constexpr std::size_t kDeviceNameEntryLength = 31;  // fits the record's name and the pending name
+inline constexpr std::size_t kDashPositions[] = {4, 9, 14};
+inline constexpr unsigned kDetectAttempts = 5;
+inline constexpr unsigned kDetectWaitMs = 200;
+
+inline constexpr char kPasswordHelpText[] =
+    "The Password typically appears as a number and letter code, in groups of four, separated by "
+    "dashes.\n\n(ie QM3T-WD7P-HN5C-RVJ9)\nIt is found on the device or packaging.";
+inline constexpr char kSelectDeviceFirstText[] = "Please select a device first by clicking on it.";
+inline constexpr char kDeviceNotDetectedText[] =
+    "Device was not detected.\nMake sure it is plugged in and try again.";
+inline constexpr char kDeviceAddedText[] = "Device was added to your network.";
+inline constexpr char kPasswordVerifiedText[] = "Password Verified as correct.";
+inline constexpr char kAddFailedText[] =
+    "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
+    "Device Connection.";
+inline constexpr char kEnterAnotherNameText[] = "Please enter another name.";
+inline constexpr char kEnterPasswordText[] = "Please enter a Password.";
+
+// The device pictures of the two dialogs, drawn at (10, 70).
+inline constexpr int kDevicePictureX = 10;
+inline constexpr int kDevicePictureY = 70;
+inline constexpr char kAvDevicePicture[] = "oemDevice.bmp";
+inline constexpr char kTurboDevicePicture[] = "oemDeviceIconHS.bmp";
+inline constexpr char kPlainDevicePicture[] = "oemDeviceIconLS.bmp";
+// By the first remote device of known type: AV, Turbo, otherwise (also none).
+std::string_view devicePictureFile(const discovery::CardNetwork& card);
+
+// Dashes at 4, 9 and 14 where they are missing (never at the very end);
+// the text stays within 24 characters.
+void insertPasswordDashes(std::string& text);
+// The stored password without a leading "CHECK " and then "Not ".
+std::string withoutPasswordMarkers(std::string text);
+
+// The progress texts of "Set Device Password": a counter shown through the
+// target while one is set.
+class ProgressSteps {
+ public:
+  static std::string_view text(int step);
+  void setTarget(std::function<void(std::string_view)> target) { target_ = std::move(target); }
+  void clearTarget() { target_ = nullptr; }
+  // Clear: back to 0; set: one further. Shows the step's text.
+  void showProgressStep(bool advance);
+  int step() const { return step_; }
+
+ private:
+  std::function<void(std::string_view)> target_;
+  int step_ = 0;
+};
+
+struct PasswordWorkflow {
+  KeySetting& keys;
+  store::DeviceDatabase& database;
+  UserInterface& ui;
+  ProgressSteps progress;
+};
+
+// Verifies `password` against the device at `mac`, or, without a MAC,
+// finds the device that takes it and adds it under `name`. Reports with a
+// box; true on success, with `password` then in the form that worked.
+bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::string& password, const Mac* mac);
+
+// HomePlug 1.0 and Turbo: 1 password right, 0 wrong, -1 device not detected (after its box).
+int checkDevicePassword(PasswordWorkflow& flow, DeviceKeyJob& job);
+
+// "Set Device Password", OK after the length check: stores the password in
+// the record (1-based index), checks it (not for HomePlug AV), marks it,
+// saves the database. Returns checkDevicePassword's result (1 for AV).
+int storeDevicePassword(PasswordWorkflow& flow, int recordIndex, const std::string& typed);
+
+// "Add Device to Network", the checks of OK: the name is cut to 31
+// characters; false after the box when it is empty or taken, or when the
+// password is the placeholder or of the wrong length.
+bool checkAddDeviceEntry(UserInterface& ui, const store::DeviceDatabase& database, std::string& name,
+                         const std::string& password);
+// Adds the device; on success saves the database. `namedRecord` tells
+// whether a record now carries the name (HomePlug 1.0 and Turbo).
+bool addDevice(PasswordWorkflow& flow, const std::string& name, std::string password, bool& namedRecord);
+
+}  // namespace corvane::security

@@ -1,0 +1,74 @@
+#include "security/membership_gui.h"
+
+#include <QTreeWidgetItem>
+#include <optional>
+
+#include "security/add_device_dialog.h"
+#include "security/password_dialog.h"
+#include "security/privacy_page.h"
+#include "ui/device_lists.h"
+#include "ui/main_page.h"
+#include "ui/remote_rows.h"
+
+namespace corvane::security {
+
+namespace {
+
+// The first selected row of the remote list, as the list shows it.
+std::optional<SelectedDevice> selectedDevice(const ui::RemoteDeviceList& list) {
+  const QTreeWidgetItem* item = list.topLevelItem(list.firstSelectedRow());
+  if (!item) return std::nullopt;
+  return SelectedDevice{item->text(list.sectionOfColumn(ui::kNameColumn)).toStdString(),
+                        item->text(list.sectionOfColumn(ui::kMacColumn)).toStdString()};
+}
+
+}  // namespace
+
+MembershipGui::MembershipGui(app::Session& session, ui::DeviceCore& core)
+    : session_(session),
+      core_(core),
+      keys_(session.link(), session.deviceLock(), core.layer, core.discovery,
+            KeySettingServices{[&session](bool on) { return session.autoScan().setAutoScan(on); },
+                               parameterLogPath(session.folders().workingFolder, session.preferences().programTitle)}),
+      workflow_{keys_, core.database, session.ui(), {}} {
+  const std::string logPath =
+      parameterLogPath(session.folders().workingFolder, session.preferences().programTitle);
+  if (!core.discovery.services.appendParameterLog)
+    core.discovery.services.appendParameterLog = [logPath](int kind, std::span<const std::uint8_t> image) {
+      appendParameterLog(logPath, kind, image);
+    };
+}
+
+app::PageFactory MembershipGui::privacyPageFactory(std::function<void()> networkChangeRefresh) {
+  return [this, networkChangeRefresh = std::move(networkChangeRefresh)](QWidget* parent) -> app::Page* {
+    PrivacyPageServices services;
+    services.keys = &keys_;
+    services.database = &core_.database;
+    services.ui = &session_.ui();
+    services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
+    services.networkChangeRefresh = networkChangeRefresh;
+    return new PrivacyPage(std::move(services), parent);
+  };
+}
+
+DeviceDialogServices MembershipGui::dialogServices(ui::MainPage& page) {
+  DeviceDialogServices services;
+  services.flow = &workflow_;
+  services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
+  ui::RemoteDeviceList* list = page.remoteList();
+  services.showStoredPassword = [this, list](const std::string&) {
+    const std::optional<SelectedDevice> device = selectedDevice(*list);
+    if (const auto mac = device ? parseMac(device->macText) : std::nullopt) list->updateRecordCells(*mac);
+  };
+  services.clearDeviceList = [list] { list->clearRemoteList(); };
+  services.refreshDeviceList = [&page] { page.refreshDeviceViews(page.core().discovery.scanPhase()); };
+  return services;
+}
+
+void MembershipGui::openPasswordDialog(ui::MainPage& page) {
+  PasswordDialog::run(dialogServices(page), selectedDevice(*page.remoteList()), &page);
+}
+
+void MembershipGui::openAddDeviceDialog(ui::MainPage& page) { AddDeviceDialog::run(dialogServices(page), &page); }
+
+}  // namespace corvane::security

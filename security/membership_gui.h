@@ -1,0 +1,45 @@
+#pragma once
+// The private-network parts of the GUI for one run of the main window: the
+// key setting over the session's card table and discovery, the password
+// workflow, the Privacy page's factory and the Main page's two dialog hooks.
+// Wires discovery's parameter log to the file in the working folder.
+#include <functional>
+
+#include "app/main_window.h"
+#include "app/session.h"
+#include "security/device_password.h"
+#include "security/key_setting.h"
+#include "security/password_dialog.h"
+#include "ui/device_core.h"
+
+namespace corvane::ui {
+class MainPage;
+}
+
+namespace corvane::security {
+
+class MembershipGui {
+ public:
+  MembershipGui(app::Session& session, ui::DeviceCore& core);
+  MembershipGui(const MembershipGui&) = delete;
+  MembershipGui& operator=(const MembershipGui&) = delete;
+
+  // The Privacy page; `networkChangeRefresh` is the Main page's.
+  app::PageFactory privacyPageFactory(std::function<void()> networkChangeRefresh);
+  // MainPageHooks::openPasswordDialog and openAddDeviceDialog.
+  void openPasswordDialog(ui::MainPage& page);
+  void openAddDeviceDialog(ui::MainPage& page);
+
+  KeySetting& keys() { return keys_; }
+  PasswordWorkflow& workflow() { return workflow_; }
+
+ private:
+  DeviceDialogServices dialogServices(ui::MainPage& page);
+
+  app::Session& session_;
+  ui::DeviceCore& core_;
+  KeySetting keys_;
+  PasswordWorkflow workflow_;
+};
+
+}  // namespace corvane::security

@@ -1,0 +1,90 @@
+#pragma once
+// The two device-password dialogs that the Main page opens: "Set Device
+// Password" for the selected device (here) and "Add Device to Network"
+// (add_device_dialog.h). Both pause automatic scanning while they are open,
+// draw the device picture at (10, 70), and refuse OK with a message while
+// another operation holds the device lock.
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "security/device_password.h"
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPaintEvent;
+
+namespace corvane::security {
+
+struct DeviceDialogServices {
+  PasswordWorkflow* flow = nullptr;
+  // Turns automatic scanning on or off and returns whether it was on.
+  std::function<bool(bool on)> setAutoScan;
+  // "Set Device Password": the record's stored password, for the selected
+  // row's password column (the Main page masks it there).
+  std::function<void(const std::string& storedPassword)> showStoredPassword;
+  // "Add Device to Network": the Main page's device list operations.
+  std::function<void()> clearDeviceList;
+  std::function<void()> refreshDeviceList;
+};
+
+// The selected row of the remote device list, as it shows it.
+struct SelectedDevice {
+  std::string name;
+  std::string macText;
+};
+
+// What both dialogs share: the scan pause, the picture, the help text.
+class DeviceDialog : public QDialog {
+  Q_OBJECT
+ public:
+  DeviceDialog(DeviceDialogServices services, const QString& title, QWidget* parent);
+  // Restores automatic scanning once, whatever closes the dialog.
+  void done(int result) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  QLineEdit* makePasswordEdit();
+  // The form beside the picture, the help text, `progress` when given, then
+  // OK and Cancel; OK runs `submit`.
+  void layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit);
+  PasswordWorkflow& flow() { return *services_.flow; }
+
+  DeviceDialogServices services_;
+
+ private:
+  QString picture_;
+  bool scanWasOn_ = false;
+  bool scanRestored_ = false;
+};
+
+class PasswordDialog final : public DeviceDialog {
+  Q_OBJECT
+ public:
+  // Opens the dialog modally for the selected device; without a selection,
+  // or for a row with no record, says "Please select a device first" and
+  // returns 0.
+  static int run(DeviceDialogServices services, const std::optional<SelectedDevice>& selection,
+                 QWidget* owner);
+
+  // recordIndex: the 1-based index of the selected device's record.
+  PasswordDialog(DeviceDialogServices services, const SelectedDevice& device, int recordIndex,
+                 QWidget* parent = nullptr);
+
+  // OK: stores the password, checks it (HomePlug 1.0 and Turbo), closes.
+  void submit();
+
+  QLabel* deviceField() const { return deviceField_; }
+  QLineEdit* passwordEdit() const { return passwordEdit_; }
+  QLabel* progressField() const { return progressField_; }
+
+ private:
+  int recordIndex_;
+  QLabel* deviceField_ = nullptr;
+  QLineEdit* passwordEdit_ = nullptr;
+  QLabel* progressField_ = nullptr;
+};
+
+}  // namespace corvane::security

@@ -1,0 +1,136 @@
+#include "security/privacy.h"
+
+#include <mutex>
+#include <utility>
+
+#include "security/password_rules.h"
+#include "security/user_command.h"
+
+namespace corvane::security {
+
+namespace {
+
+void refuseNetworkName(UserInterface& ui) {
+  ui.messageBox(kInvalidNetworkNameText, kInvalidEntryCaption, MessageIcon::Error);
+}
+
+bool saveDatabase(store::DeviceDatabase& database, discovery::Discovery& discovery) {
+  return database.saveDatabase(discovery.currentCard(), discovery.cards()) != store::SaveResult::Failed;
+}
+
+void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome) {
+  if (outcome.succeeded == outcome.records)
+    ui.messageBox(kAllDevicesAddedText, kInformationCaption, MessageIcon::Information);
+  else if (outcome.succeeded > 0)
+    ui.messageBox(kSomeDevicesFailedText, kAttentionCaption, MessageIcon::Warning);
+  // None joined: nothing is shown.
+}
+
+}  // namespace
+
+std::string localNetworkSetText(const std::string& name) {
+  return std::string(kLocalNetworkSetText) + " to '" + name + "'";
+}
+
+bool checkNetworkNameEntry(UserInterface& ui, const std::string& name) {
+  if (!checkNetworkNameLength(ui, name)) return false;
+  if (validatePassword(name.c_str())) return true;
+  refuseNetworkName(ui);
+  return false;
+}
+
+void storeCardNetworkName(discovery::Discovery& discovery, const std::string& name) {
+  discovery.recordNetworkOnNextScan();
+  discovery::CardNetwork& card = discovery.currentNetwork();
+  const KeyBlock key = deriveNetworkMembershipKey(name);
+  std::copy(key.begin(), key.end(), card.networkKey.begin());
+  discovery::setFixedText(card.networkName, name);
+}
+
+bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDatabase& database,
+                        const std::string& name) {
+  BusyCursor busy(ui);
+  bool confirmed = false;
+  {
+    std::unique_lock hold(keys.deviceLock());
+    confirmed = keys.setLocalNetworkKey(deriveNetworkKey(name, keys.family())) != kKeyNotConfirmed;
+    if (confirmed) saveDatabase(database, keys.discovery());
+  }
+  if (confirmed)
+    ui.messageBox(localNetworkSetText(name), kInformationCaption, MessageIcon::Information);
+  else
+    ui.messageBox(kUnableToCompleteText, kProblemCaption, MessageIcon::Error);
+  return confirmed;
+}
+
+std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& database) {
+  std::vector<DeviceKeyJob> jobs;
+  for (int i = 0; i < database.recordCount(); ++i) {
+    const store::DeviceRecord& record = database.record(i);
+    DeviceKeyJob job;
+    job.password = std::string(discovery::fixedText(record.devicePassword)).substr(0, kJobPasswordLength);
+    job.mac = record.recordMac;
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
+                                const std::string& name,
+                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices) {
+  BusyCursor busy(ui);
+  AllDevicesOutcome outcome;
+  if (!validatePassword(name.c_str())) {
+    refuseNetworkName(ui);
+    return outcome;
+  }
+  outcome.started = true;
+  outcome.records = static_cast<int>(jobs.size());
+  {
+    // One operation: no scan step or user command comes between the devices.
+    std::unique_lock hold(keys.deviceLock());
+    const Mac local = keys.localDeviceMac();
+    for (DeviceKeyJob& job : jobs) {
+      if (keys.halted()) break;
+      if (job.mac == local) {
+        ++outcome.succeeded;
+      } else if (keys.joinDeviceToNetwork(job, name, false)) {
+        ++outcome.succeeded;
+        outcome.joined.push_back(job.mac);
+      }
+    }
+    // The local device takes the key of the card's network name: the new name.
+    keys.restoreLocalNetwork();
+  }
+  if (joinedDevices) joinedDevices(outcome);
+  if (!keys.halted()) reportAllDevices(ui, outcome);
+  return outcome;
+}
+
+void recordJoinedDevices(store::DeviceDatabase& database, const AllDevicesOutcome& outcome,
+                         const std::string& name) {
+  for (const Mac& mac : outcome.joined)
+    if (store::DeviceRecord* record = database.recordAt(database.findRecordByMac(mac)))
+      discovery::setFixedText(record->recordNetworkName, name);
+}
+
+AllDevicesWorker::~AllDevicesWorker() { join(); }
+
+bool AllDevicesWorker::start(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
+                             std::string name, std::function<void(const AllDevicesOutcome&)> joinedDevices) {
+  if (running_.load()) return false;
+  join();
+  running_.store(true);
+  thread_ = std::thread([this, &ui, &keys, jobs = std::move(jobs), name = std::move(name),
+                         joinedDevices = std::move(joinedDevices)]() mutable {
+    setAllDevices(ui, keys, std::move(jobs), name, joinedDevices);
+    running_.store(false);
+  });
+  return true;
+}
+
+void AllDevicesWorker::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace corvane::security

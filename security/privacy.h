@@ -1,0 +1,91 @@
+#pragma once
+// Applying a private network name: to the local device alone, or to every
+// device whose password is in the database and then the local device. The
+// Privacy page and `corvane-cli set-network` share these. No Qt.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/discovery.h"
+#include "platform/mac.h"
+#include "platform/user_interface.h"
+#include "security/key_setting.h"
+#include "security/user_command.h"
+#include "store/database.h"
+
+namespace corvane::security {
+
+inline constexpr char kProblemCaption[] = "Problem Occurred";
+inline constexpr char kNetworkNameSettingCaption[] = "Network Name Setting ";  // the trailing space is the caption's
+inline constexpr char kLocalNetworkSetText[] = "Local network set";
+inline constexpr char kUnableToCompleteText[] = "Unable to complete the command.";
+inline constexpr char kSetAllDevicesPromptText[] =
+    "Setting the network name on the devices whose password has been entered\n"
+    "This may take few seconds....Click on 'Ok' button.";
+inline constexpr char kAllDevicesAddedText[] = "All Devices are successfully added to the network.";
+inline constexpr char kSomeDevicesFailedText[] = "Some Devices could not be added to your network.";
+inline constexpr std::size_t kNetworkNameEntryLength = 78;  // what the name box gives
+
+// "Local network set to 'name'".
+std::string localNetworkSetText(const std::string& name);
+
+// The length check, then the character rule; false after their box.
+bool checkNetworkNameEntry(UserInterface& ui, const std::string& name);
+// The name and its network membership key (for every family; the next scan
+// puts the key read from the device there) go into the current card's
+// record, and the next scan records them for the local device.
+void storeCardNetworkName(discovery::Discovery& discovery, const std::string& name);
+
+// Sets the key of `name` on the local device and reports it; true when the
+// device confirmed. The database is saved on success.
+bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDatabase& database,
+                        const std::string& name);
+
+// What "Set All Devices" did.
+struct AllDevicesOutcome {
+  int records = 0;          // the records it worked through
+  int succeeded = 0;        // the local device's record and every device that joined
+  std::vector<Mac> joined;  // remote devices now on the network
+  bool started = false;     // false when the name was refused
+};
+
+// One job per database record, as stored (marker prefix included).
+std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& database);
+
+// Puts every job's device on the network `name`, then the local device, and
+// reports. Holds the device lock until the devices are done, not while its
+// message box is shown. `joinedDevices`, when set, hears the outcome before
+// the report (the caller writes the network name into those records).
+AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
+                                const std::string& name,
+                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices = {});
+
+// The network name of every record whose device joined.
+void recordJoinedDevices(store::DeviceDatabase& database, const AllDevicesOutcome& outcome,
+                         const std::string& name);
+
+// Runs "Set All Devices" on its own thread. The owner must outlive the
+// thread. The destructor waits for it: a GUI owner first halts the key
+// setting and serves the thread's queued calls until running() is false.
+class AllDevicesWorker {
+ public:
+  AllDevicesWorker() = default;
+  ~AllDevicesWorker();
+  AllDevicesWorker(const AllDevicesWorker&) = delete;
+  AllDevicesWorker& operator=(const AllDevicesWorker&) = delete;
+
+  // False when a run is still going.
+  bool start(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs, std::string name,
+             std::function<void(const AllDevicesOutcome&)> joinedDevices);
+  bool running() const { return running_.load(); }
+  // Waits for a finished or finishing run.
+  void join();
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace corvane::security

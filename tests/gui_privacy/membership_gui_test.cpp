@@ -1,0 +1,81 @@
+// The whole GUI path on the simulated home network: passwords entered from
+// the Main page's "Enter Password", a private network made on the Privacy
+// page with "Set All Devices", and the Main page listing the stations that
+// followed.
+#include <gtest/gtest.h>
+
+// Before Qt: the simulator's headers use the word Qt takes for its slots.
+#include "gui_main/main_page_bench.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "security/membership_gui.h"
+#include "security/password_dialog.h"
+#include "security/privacy_page.h"
+#include "ui/remote_rows.h"
+
+namespace corvane::test {
+namespace {
+
+// Answers the next modal "Set Device Password" with a password.
+void answerPasswordDialog(const std::string& password) {
+  QTimer::singleShot(0, [password] {
+    auto* dialog = qobject_cast<security::PasswordDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "the dialog is open";
+    dialog->passwordEdit()->setText(QString::fromStdString(password));
+    dialog->submit();
+  });
+}
+
+TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage) {
+  TempDir folder;
+  std::unique_ptr<security::MembershipGui> gui;
+  ui::MainPageHooks hooks;
+  hooks.openPasswordDialog = [&gui](ui::MainPage& page) { gui->openPasswordDialog(page); };
+  MainPageBench bench(folder, "home-av", nullptr, hooks);
+  bench.fullSteps(1);
+  gui = std::make_unique<security::MembershipGui>(*bench.session, *bench.core);
+  ui::MainPage& main = bench.page();
+  ui::RemoteDeviceList& list = *main.remoteList();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+
+  const int passwordSection = list.sectionOfColumn(ui::kPasswordColumn);
+  for (int row = 0; row < list.topLevelItemCount(); ++row) {
+    list.setCurrentItem(list.topLevelItem(row));
+    const Mac mac = *parseMac(list.macTextOfRow(row).toStdString());
+    std::string password;
+    for (const auto& info : bench.network().scenario().deviceInfo())
+      if (info.mac == mac) password = info.password;
+    answerPasswordDialog(password);
+    main.passwordButton()->click();
+    EXPECT_EQ(list.topLevelItem(row)->text(passwordSection).toStdString(), ui::maskPassword(password));
+  }
+  EXPECT_TRUE(bench.ui.messages().empty()) << "AV passwords are stored without a check";
+
+  std::unique_ptr<app::Page> privacy(gui->privacyPageFactory([&main] { main.networkChangeRefresh(); })(nullptr));
+  auto* page = static_cast<security::PrivacyPage*>(privacy.get());
+  page->nameEdit()->setText("Demo Private");
+  page->allDevicesButton()->click();
+  page->waitForWorker();
+  QCoreApplication::processEvents();
+
+  const security::KeyBlock key = security::deriveNetworkMembershipKey("Demo Private");
+  for (const auto& info : bench.network().scenario().deviceInfo())
+    EXPECT_EQ(bench.network().scenario().avDevice(info.mac)->nmk(), key) << formatMac(info.mac);
+  EXPECT_EQ(bench.ui.messages().back().text, "All Devices are successfully added to the network.");
+
+  // The scan finds the stations again, now on the private network.
+  bench.fullSteps(2);
+  EXPECT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(bench.text(main.networkType()), "Network Type: Private");
+  privacy.reset();
+  gui.reset();
+}
+
+}  // namespace
+}  // namespace corvane::test

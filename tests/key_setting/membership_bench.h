@@ -1,0 +1,115 @@
+#pragma once
+// Key setting over discovery on the simulated wire: a bench of discovery's
+// tests with the automatic-scanning switch, the key setting and the
+// password workflow on top, and helpers to give records passwords and to
+// look at the simulated adapters' keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/auto_scan.h"
+#include "discovery/discovery_bench.h"
+#include "discovery/record_new_devices.h"
+#include "security/device_password.h"
+#include "security/key_setting.h"
+#include "security/privacy.h"
+
+namespace corvane::security::testing {
+
+using discovery::testing::DiscoveryBench;
+using discovery::testing::ScenarioBench;
+
+using Hp1Key = sim::Hp1Key;
+
+inline Hp1Key hp1KeyOf(const std::string& text) {
+  const KeyBlock key = deriveHomePlug1Key(text);
+  Hp1Key out{};
+  std::copy_n(key.begin(), out.size(), out.begin());
+  return out;
+}
+
+// A HomePlug 1.0 (or Turbo) adapter with its own device password.
+inline std::shared_ptr<sim::Hp1Device> hp1Adapter(const Mac& mac, bool turbo, const char* password,
+                                                  const char* network) {
+  sim::Hp1DeviceConfig config;
+  config.mac = mac;
+  config.turbo = turbo;
+  config.deviceKind = turbo ? 2 : 3;
+  config.devicePassword = password;
+  config.networkKey = deriveHomePlug1Key(network);
+  return std::make_shared<sim::Hp1Device>(config);
+}
+
+inline std::shared_ptr<sim::AvDevice> avAdapter(const Mac& mac, const char* password, const char* network,
+                                                Clock& clock) {
+  sim::AvDeviceConfig config;
+  config.mac = mac;
+  config.devicePassword = password;
+  config.nmk = deriveNetworkMembershipKey(network);
+  return sim::makeAvDevice(config, clock);
+}
+
+template <typename Base>
+class MembershipBench : public Base {
+ public:
+  template <typename... Args>
+  explicit MembershipBench(Args&&... args) : Base(std::forward<Args>(args)...) {
+    this->discovery.services.tickMayRun = [this] { return autoScan.tickMayRun(); };
+    this->discovery.services.setAutoScan = [this](bool on) { autoScan.setAutoScan(on); };
+    this->discovery.services.appendParameterLog = [this](int kind, std::span<const std::uint8_t> image) {
+      appendParameterLog(logPath(), kind, image);
+    };
+  }
+
+  std::string logPath() const { return this->folder.file("Corvane.log"); }
+
+  // The first full step and one scan cycle: local device, network name,
+  // remote table and a record for every device seen.
+  void scan() {
+    ASSERT_TRUE(this->discovery.startScanEngine(30, 3, true)) << "no local device found";
+    refreshCycles(1);
+  }
+
+  // Scan cycles whose list refresh hands out a pending add, as the Main page's does.
+  void refreshCycles(int fullSteps) {
+    int seen = 0;
+    this->discovery.services.refreshDeviceViews = [&](int phase) {
+      if (phase == discovery::kFullStepPhase) ++seen;
+      discovery::recordNewDevices(this->database, this->discovery.currentNetwork(),
+                                  &this->discovery.pendingAssignment);
+    };
+    for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) this->discovery.scanTimerTick();
+    this->discovery.services.refreshDeviceViews = nullptr;
+  }
+
+  // The record of a device, made when missing, with this password.
+  void givePassword(const Mac& mac, const std::string& password) {
+    int index = this->database.findRecordByMac(mac);
+    if (index == 0) {
+      store::DeviceRecord record;
+      record.recordMac = mac;
+      discovery::setFixedText(record.recordName, this->database.freeDeviceName());
+      index = this->database.appendRecord(record);
+    }
+    discovery::setFixedText(this->database.recordAt(index)->devicePassword, password);
+  }
+
+  std::string storedPassword(const Mac& mac) {
+    const store::DeviceRecord* record = this->database.recordAt(this->database.findRecordByMac(mac));
+    return record ? std::string(discovery::fixedText(record->devicePassword)) : std::string("(no record)");
+  }
+
+  std::string cardNetworkName() { return std::string(discovery::fixedText(this->discovery.currentNetwork().networkName)); }
+
+  app::AutoScanSwitch autoScan;
+  KeySetting keys{this->link, this->lock, this->layer, this->discovery,
+                  KeySettingServices{[this](bool on) { return autoScan.setAutoScan(on); }, logPath()}};
+  PasswordWorkflow flow{keys, this->database, this->ui, {}};
+};
+
+using ScenarioMembership = MembershipBench<ScenarioBench>;
+using WireMembership = MembershipBench<DiscoveryBench>;
+
+}  // namespace corvane::security::testing

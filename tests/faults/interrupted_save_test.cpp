@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/scripted_user_interface.h"
 #include "saved_state.h"
+#include "security/key_setting.h"
 #include "store/temp_folder.h"
 #include "support/write_faults.h"
 
@@ -150,6 +152,50 @@ INSTANTIATE_TEST_SUITE_P(QosFiles, RuleSaveFaults,
                                            RuleFileCase{"Mac", qos::kMacRuleFile,
                                                         "02:C0:11:00:00:"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The parameter log is rewritten whole for each entry; a log that has not yet
+// reached its 21 lines and one that has are both kept when the disk fails.
+class ParameterLogFaults : public ::testing::TestWithParam<int> {
+ protected:
+  static std::vector<std::uint8_t> image() {
+    std::vector<std::uint8_t> bytes(discovery::kParameterImageSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return bytes;
+  }
+  // Whether the file changed: the entry was written.
+  bool append() {
+    std::vector<std::uint8_t> before, after;
+    readWholeFile(path, before);
+    security::appendParameterLog(path, security::kLogRam, image());
+    return readWholeFile(path, after) && after != before;
+  }
+  // The size the next entry gives the log, found on a copy of it.
+  std::size_t sizeAfterAppend() const {
+    const std::string copy = scratch.file("copy.log");
+    std::vector<std::uint8_t> bytes;
+    readWholeFile(path, bytes);
+    EXPECT_TRUE(writeFileAtomically(copy, bytes));
+    security::appendParameterLog(copy, security::kLogRam, image());
+    EXPECT_TRUE(readWholeFile(copy, bytes));
+    return bytes.size();
+  }
+
+  TempFolder folder, scratch;
+  std::string path = folder.file("Corvane Utility.log");
+};
+
+TEST_P(ParameterLogFaults, EveryInterruptedEntryKeepsThePreviousLog) {
+  for (int i = 0; i < GetParam(); ++i) ASSERT_TRUE(append());
+  const InterruptedSaves sweep =
+      sweepInterruptedSaves(path, sizeAfterAppend(), [this] { return append(); });
+  reportFigures("parameter log", sweep);
+  setAtomicWriteFailureAfter(0);
+  EXPECT_FALSE(append()) << "a full disk loses the entry, not the log";
+  setAtomicWriteFailureAfter(-1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ParameterLogFaults, ::testing::Values(0, 2, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Before"; });
 
 }  // namespace
 }  // namespace corvane::test

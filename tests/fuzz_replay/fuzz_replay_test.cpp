@@ -1,8 +1,8 @@
 // The fuzzers' seeds and former crashes, replayed in every build of the suite
 // (plain, ASan+UBSan, TSan) through the fuzzers' own bodies.
-#include <gtest/gtest.h>
-
 #include "support/fuzz_replay.h"
+
+#include <gtest/gtest.h>
 
 extern "C" {
 int replay_database(const std::uint8_t*, std::size_t);

@@ -19,8 +19,8 @@ TEST(BitmapFuzzReplay, SeedsAndFormerCrashesRunClean) {
 // Run-length data may name colours the file's table does not hold; drawing
 // such a picture read past the table.
 TEST(BitmapFuzzReplay, ColourIndexPastTheTableIsBlack) {
-  const QImage image = ui::loadBitmap(QString(CORVANE_FIXTURES) +
-                                      "/fuzz/bitmap/rle8_index_past_palette.bmp");
+  const QImage image =
+      ui::loadBitmap(QString(CORVANE_FIXTURES) + "/fuzz/bitmap/rle8_index_past_palette.bmp");
   ASSERT_FALSE(image.isNull());
   ASSERT_EQ(image.format(), QImage::Format_Indexed8);
   EXPECT_EQ(image.colorCount(), 256);

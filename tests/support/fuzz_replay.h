@@ -23,7 +23,8 @@ inline std::size_t replayFuzzInputs(const std::string& name, FuzzBody body) {
   namespace fs = std::filesystem;
   const fs::path root = CORVANE_SOURCE_DIR;
   std::vector<fs::path> files;
-  for (const fs::path& folder : {root / "fuzz" / "corpus" / name, root / "tests" / "fixtures" / "fuzz" / name}) {
+  for (const fs::path& folder :
+       {root / "fuzz" / "corpus" / name, root / "tests" / "fixtures" / "fuzz" / name}) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
       if (entry.is_regular_file()) files.push_back(entry.path());

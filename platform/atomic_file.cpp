@@ -7,13 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace corvane {
 
 namespace {
 std::atomic<long long> failureAfter{-1};
+constexpr std::size_t kReadChunk = 4096;  // first read of a file of unknown size
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -74,10 +73,27 @@ bool writeFileAtomically(const std::string& path, const std::string& text, FileM
 }
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0 && info.st_size > 0;
+  // One byte more than the size, so the end of the file shows in the first pass.
+  out.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : kReadChunk);
+  std::size_t got = 0;
+  bool ok = true;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error (a folder, a failing disk) is a failure, not a short file.
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(ok ? got : 0);
+  return ok;
 }
 
 }  // namespace corvane

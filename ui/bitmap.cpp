@@ -24,6 +24,9 @@ constexpr std::uint32_t compressionRle4 = 2;
 // The largest picture we decode; a logo is far smaller.
 constexpr qint64 maxPixels = 8 * 1024 * 1024;
 
+// Colour of an index the file's colour table does not hold.
+constexpr QRgb missingColour = 0xFF000000;
+
 // False when the file ends before the rows its header announces; Qt would
 // decode such a file and leave the missing rows uninitialised.
 bool holdsAllRows(QFile& file) {
@@ -55,6 +58,17 @@ bool holdsAllRows(QFile& file) {
   return pixelOffset + rowBytes * static_cast<std::uint64_t>(std::llabs(height)) <= fileSize;
 }
 
+// The pixel data may name colours past the file's table (Qt does not check),
+// and Qt reads past the table when it draws them: give every index a colour.
+void coverEveryIndex(QImage& image) {
+  if (image.colorCount() == 0) return;  // not a paletted image
+  const int indexes = 1 << image.depth();
+  if (image.colorCount() >= indexes) return;
+  QList<QRgb> table = image.colorTable();
+  table.resize(indexes, missingColour);
+  image.setColorTable(table);
+}
+
 }  // namespace
 
 QImage loadBitmap(const QString& fileName) {
@@ -71,6 +85,7 @@ QImage loadBitmap(const QString& fileName) {
   if (image.isNull()) return {};
   image.fill(0);
   if (!reader.read(&image)) return {};
+  coverEveryIndex(image);
   return image;
 }
 

@@ -1,0 +1,135 @@
+// Figure 2, the GUI half: the longest time the user-interface thread is
+// blocked during one scan cycle. The Main page runs offscreen on home-av
+// with its real scan timer; a probe timer that should fire every
+// millisecond records the longest gap between two of its ticks. One cycle
+// runs from the end of a phase 1 tick to the end of the next.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "app/stream_user_interface.h"
+#include "harness/floors.h"
+#include "harness/scenarios.h"
+#include "harness/statistics.h"
+#include "ui/device_core.h"
+#include "ui/main_page.h"
+#include "ui/scan_timer.h"
+
+namespace corvane::bench {
+namespace {
+
+constexpr int kProbeIntervalMs = 1;
+constexpr int kCycleLimitMs = 20000;
+constexpr int kAfterPhase1 = 2;
+constexpr double kMsPerSecond = 1000.0;
+
+// The longest gap between two ticks of a timer that should fire every millisecond.
+class BlockProbe {
+ public:
+  BlockProbe() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      longestNs_ = std::max(longestNs_, now - lastNs_);
+      lastNs_ = now;
+    });
+  }
+  void start() {
+    clock_.start();
+    lastNs_ = 0;
+    longestNs_ = 0;
+    timer_.start(kProbeIntervalMs);
+  }
+  void stop() { timer_.stop(); }
+  // The longest gap less the interval the probe asked for.
+  double longestBlockMs() const { return std::max(0.0, longestNs_ / 1e6 - kProbeIntervalMs); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 lastNs_ = 0;
+  qint64 longestNs_ = 0;
+};
+
+// The program's layers as the GUI builds them, in a fresh working folder.
+struct GuiRun {
+  explicit GuiRun(std::unique_ptr<sim::SimulatedNetwork> network, const std::string& folder)
+      : ui(stderr), session(options(std::move(network), folder), ui) {
+    session.resolveFolders();
+    session.loadPreferences();
+    session.connectBackend();
+  }
+  static app::SessionOptions options(std::unique_ptr<sim::SimulatedNetwork> network, const std::string& folder) {
+    app::SessionOptions o;
+    o.workingFolder = folder;
+    o.lockPath = folder + "/corvane.lock";
+    o.backend = std::move(network);
+    return o;
+  }
+  app::StreamUserInterface ui;
+  app::Session session;
+};
+
+void BM_GuiLongestBlock(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    std::string error;
+    auto network = simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error);
+    if (!network) return state.SkipWithError(error.c_str());
+    const ScanShape shape = shapeOf(network->scenario());
+    GuiRun run(std::move(network), folder.path().toStdString());
+    ui::DeviceCore core(run.session);
+
+    QEventLoop loop;
+    BlockProbe probe;
+    double longestTickMs = 0;
+    int phase1Ticks = 0;
+    ui::ScanTimer scanTimer([&] {
+      QElapsedTimer tick;
+      tick.start();
+      core.discovery.scanTimerTick();
+      if (phase1Ticks > 0) longestTickMs = std::max(longestTickMs, tick.nsecsElapsed() / 1e6);
+      if (core.discovery.scanPhase() != kAfterPhase1) return;
+      if (++phase1Ticks == 1) probe.start();
+      else loop.quit();
+    });
+    core.discovery.services.timerChanged = [&](bool running, unsigned intervalMs) {
+      scanTimer.setRunning(running, intervalMs);
+    };
+    ui::MainPage page(ui::MainPageContext{core, folder.path(), nullptr, {}});
+    page.show();
+    page.onActivated();
+    QTimer::singleShot(kCycleLimitMs, &loop, [&] { loop.exit(1); });
+    if (loop.exec() != 0) return state.SkipWithError("the cycle never ended");
+    probe.stop();
+    state.SetIterationTime(probe.longestBlockMs() / kMsPerSecond);
+    state.counters["longest_tick_ms"] = longestTickMs;
+    state.counters["floor_ms"] = fullStepFloorMs(shape);
+    core.discovery.stopScanning();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GuiLongestBlock)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kShortRepetitions);
+});
+
+}  // namespace corvane::bench
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,37 @@
+#include "harness/floors.h"
+
+#include <algorithm>
+
+#include "mme/message_layer.h"
+
+namespace corvane::bench {
+
+double confirmedRequestMs() { return kPollSleepMs + mme::kOtherFrameSleepMs + kPollSleepMs; }
+
+double blockChunkMs() { return mme::kOtherFrameSleepMs + kPollSleepMs; }
+
+double silentCardMs() { return mme::kConfirmWaitMs; }
+
+double fullStepFloorMs(const ScanShape& shape) {
+  const std::size_t chunks = chunksOf(shape.parameterBlockBytes, kChunkBytes);
+  // The local device confirms the get version twice (found, then identified).
+  return 2 * confirmedRequestMs() + static_cast<double>(chunks) * blockChunkMs() +
+         (shape.cards - 1) * silentCardMs();
+}
+
+double ratePhaseFloorMs(const ScanShape& shape) {
+  return static_cast<double>(1 + shape.stations) * confirmedRequestMs();
+}
+
+double firstListFloorMs(const ScanShape& shape, unsigned intervalMs) {
+  return fullStepFloorMs(shape) + kRateTick * static_cast<double>(intervalMs) + ratePhaseFloorMs(shape);
+}
+
+double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period) {
+  const double interval = intervalMs;
+  const double ticks = kPhaseTicks + 2.0 * period;
+  auto overrun = [interval](double tickMs) { return std::max(0.0, tickMs - interval); };
+  return ticks * interval + overrun(fullStepFloorMs(shape)) + overrun(ratePhaseFloorMs(shape));
+}
+
+}  // namespace corvane::bench

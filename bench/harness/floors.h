@@ -1,0 +1,45 @@
+#pragma once
+// The floors: the time that the fixed sleeps and deadlines of the program's
+// own waits add up to when every answer came at once and nothing else took
+// time. What a measurement spends beyond its floor is processing, latency
+// and sleeps that overshoot; the floor itself only moves if the waits do.
+// README.md derives each formula.
+#include <cstddef>
+
+#include "harness/scenarios.h"
+
+namespace corvane::bench {
+
+inline constexpr double kPollSleepMs = 1;   // before each pass of a wait, and after a confirmation
+inline constexpr std::size_t kChunkBytes = 1024;
+// Ticks between two runs of phase 1: phases 1 to 5 one tick each (the fifth
+// ends the tick count), then phase 6 and phase 0 a scan period each, the
+// last tick of phase 0 running phase 1 again.
+inline constexpr int kPhaseTicks = 4;
+// Which tick after the engine starts runs the rate query (phase 3).
+inline constexpr int kRateTick = 3;
+
+// One AV request confirmed through the 100 ms wait: the pass's own sleep,
+// the sleep after the request's echo (a frame that is not the
+// confirmation), and the sleep after the confirmation.
+double confirmedRequestMs();
+// One chunk of the parameter block read, which passes over the frames once:
+// the echo's sleep and the confirmation's.
+double blockChunkMs();
+// A card without a local device: the probe's wait runs to its deadline.
+double silentCardMs();
+
+double fullStepFloorMs(const ScanShape& shape);
+// Phase 3 on AV: the network information request, then a get version to every station.
+double ratePhaseFloorMs(const ScanShape& shape);
+// From the engine's start to the end of the rate phase: the full step, the
+// timer ticks up to phase 3 and the phase's own waits.
+double firstListFloorMs(const ScanShape& shape, unsigned intervalMs);
+// One scan cycle on a window timer; a tick that outlasts the interval
+// pushes the later ones back by the difference.
+double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period);
+
+// Chunks of at most `chunk` bytes that `bytes` take.
+inline std::size_t chunksOf(std::size_t bytes, std::size_t chunk) { return (bytes + chunk - 1) / chunk; }
+
+}  // namespace corvane::bench

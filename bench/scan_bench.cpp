@@ -1,0 +1,204 @@
+// Figures 1 and 2: the time from the engine's start to the first complete
+// device list on home-av, over the in-process wire and over a veth pair
+// with corvane-sim, and the cost of one full scan step with 1, 2 and 8
+// cards. Real waits (SystemClock): the time is what a user waits.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "harness/floors.h"
+#include "harness/scan_stack.h"
+#include "harness/scenarios.h"
+#include "harness/sim_process.h"
+#include "harness/statistics.h"
+#include "link/pcap_backend.h"
+#include "mme/frame_layout.h"
+#include "support/netns.h"
+
+namespace corvane::bench {
+namespace {
+
+constexpr int kListCard = 0;
+constexpr std::uint64_t kListLimitMs = 20000;  // a list that takes longer is a fault
+constexpr std::uint64_t kSimReadyLimitMs = 10000;
+constexpr double kMsPerSecond = 1000.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void reportFloor(benchmark::State& state, double floorMs) { state.counters["floor_ms"] = floorMs; }
+
+// What every full step pays before its first frame: the cards closed and opened again.
+void reportReopen(benchmark::State& state, link::Link& link) {
+  const auto closing = std::chrono::steady_clock::now();
+  link.closeAllCards();
+  state.counters["close_ms"] = secondsSince(closing) * kMsPerSecond;
+  const auto opening = std::chrono::steady_clock::now();
+  link.openAllCards();
+  state.counters["open_ms"] = secondsSince(opening) * kMsPerSecond;
+}
+
+// One run: a clean stack, the engine started, ticks until the list is complete.
+bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+  ScanStack stack(backend, SystemClock::instance());
+  auto complete = [&] { return stack.listComplete(kListCard, shape.stations); };
+  const auto start = std::chrono::steady_clock::now();
+  if (!stack.start()) {
+    state.SkipWithError("no local device found");
+    return false;
+  }
+  state.counters["step_ms"] = secondsSince(start) * kMsPerSecond;
+  if (!complete() && !stack.tickUntil(complete, kListLimitMs)) {
+    state.SkipWithError("the list never became complete");
+    return false;
+  }
+  state.SetIterationTime(secondsSince(start));
+  state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
+  reportFloor(state, firstListFloorMs(shape, stack.discovery.timerIntervalMs()));
+  state.counters["step_floor_ms"] = fullStepFloorMs(shape);
+  state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
+  reportReopen(state, stack.link);
+  stack.discovery.stopScanning();
+  return true;
+}
+
+void BM_FirstListInProcess(benchmark::State& state) {
+  std::string error;
+  for (auto _ : state) {
+    // A fresh network each run: the adapters start as they do when plugged in.
+    auto network = simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error);
+    if (!network) return state.SkipWithError(error.c_str());
+    if (!timeFirstList(state, *network, shapeOf(network->scenario()))) return;
+  }
+}
+
+// Asks the card's local device for its version until corvane-sim answers.
+bool simAnswers(link::CaptureBackend& backend) {
+  Clock& clock = SystemClock::instance();
+  const std::uint64_t start = clock.nowMs();
+  ScanStack probe(backend, clock);
+  std::lock_guard hold(probe.lock);
+  if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
+  mme::AvResult confirmation;
+  while (clock.nowMs() - start < kSimReadyLimitMs) {
+    probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+    if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
+  }
+  return false;
+}
+
+// home-av played by corvane-sim on the peer end of a veth pair, the card
+// end in this thread's namespace. Null with the reason in `error` when
+// it cannot be had.
+struct VethSim {
+  static std::unique_ptr<VethSim> make(std::string& error) {
+    if (!test::isRoot()) {
+      error = "needs root for a network namespace";
+      return nullptr;
+    }
+    auto veth = std::make_unique<VethSim>();
+    if (!veth->ns.ok()) error = "could not build the veth pair";
+    else if (!veth->sim.running() || !simAnswers(veth->pcap)) error = "corvane-sim never answered";
+    else return veth;
+    return nullptr;
+  }
+  // The shape of the scenario corvane-sim plays.
+  static ScanShape shape() {
+    std::string error;
+    return shapeOf(simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error)->scenario());
+  }
+
+  test::VethNamespace ns{"bench", test::VethLayout::SeparatePeer};
+  SimProcess sim{ns.peerNamespace(), ns.peerEnd(), kHomeAv};
+  link::PcapBackend pcap;
+};
+
+void BM_FirstListOverVeth(benchmark::State& state) {
+  std::string error;
+  auto veth = VethSim::make(error);
+  if (!veth) return state.SkipWithError(error.c_str());
+  const ScanShape shape = VethSim::shape();
+  for (auto _ : state)
+    if (!timeFirstList(state, veth->pcap, shape)) return;
+}
+
+// One cycle of a running engine: from the end of a phase 1 tick to the end of the next.
+void BM_ScanCycle(benchmark::State& state) {
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  auto network = simulatedNetwork(homeAvWithCards(1), clock, error);
+  if (!network) return state.SkipWithError(error.c_str());
+  ScanStack stack(*network, clock);
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  auto phaseIs = [&](int phase) { return [&stack, phase] { return stack.discovery.scanPhase() == phase; }; };
+  constexpr int kAfterPhase1 = 2;
+  constexpr int kAfterPhase2 = 3;
+  constexpr std::uint64_t kCycleLimitMs = 20000;
+  stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+  reportFloor(state, cycleFloorMs(shapeOf(network->scenario()), stack.discovery.timerIntervalMs(), kScanPeriod));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended =
+        stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) && stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+    if (!ended) return state.SkipWithError("the cycle never ended");
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+// Full steps after the first: the local device's record exists, as in a running program.
+void timeFullSteps(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+  ScanStack stack(backend, SystemClock::instance());
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  reportFloor(state, fullStepFloorMs(shape));
+  std::lock_guard hold(stack.lock);
+  for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+  stack.discovery.stopScanning();
+}
+
+void BM_FullScanStep(benchmark::State& state) {
+  std::string error;
+  auto network =
+      simulatedNetwork(homeAvWithCards(static_cast<int>(state.range(0))), SystemClock::instance(), error);
+  if (!network) return state.SkipWithError(error.c_str());
+  timeFullSteps(state, *network, shapeOf(network->scenario()));
+}
+
+// The same on libpcap: the cards' handles are really closed and opened again.
+void BM_FullScanStepOverVeth(benchmark::State& state) {
+  std::string error;
+  auto veth = VethSim::make(error);
+  if (!veth) return state.SkipWithError(error.c_str());
+  timeFullSteps(state, veth->pcap, VethSim::shape());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstListInProcess)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+BENCHMARK(BM_FirstListOverVeth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+BENCHMARK(BM_ScanCycle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kShortRepetitions);
+});
+BENCHMARK(BM_FullScanStep)
+    ->ArgName("cards")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { withSpread(b); });
+BENCHMARK(BM_FullScanStepOverVeth)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+
+}  // namespace corvane::bench
+
+BENCHMARK_MAIN();

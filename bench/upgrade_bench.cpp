@@ -1,0 +1,160 @@
+// Figure 4: the AV upgrade of a 300,000-byte image and a 7,992-byte
+// parameter block, and the Turbo upgrade of a 100,000-byte image with a
+// 960-byte configuration, each on a fresh simulated local device over the
+// in-process wire with real waits. The AV figure runs from the probe to the
+// device's commit confirmation; the worker's pause before "Success" comes
+// on top of it and is not counted.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "harness/upgrade_floors.h"
+#include "harness/scenarios.h"
+#include "harness/statistics.h"
+#include "link/adapter_table.h"
+#include "link/device_lock.h"
+#include "mme/message_layer.h"
+#include "platform/scripted_user_interface.h"
+#include "sim/av_images.h"
+#include "upgrade/av_upgrade.h"
+#include "upgrade/turbo_upgrade.h"
+
+namespace corvane::bench {
+namespace {
+
+constexpr std::size_t kAvImageBytes = 300000;
+constexpr std::size_t kTurboImageBytes = 100000;
+constexpr std::size_t kTurboConfigBytes = 960;
+constexpr char kTurboScenario[] = "turbo";
+constexpr char kAvChip[] = "INT6400";
+constexpr int kUpgradeRepetitions = 5;
+
+using Bytes = std::vector<std::uint8_t>;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A sound two-image chain of exactly `bytes` bytes.
+Bytes firmwareImageOf(std::size_t bytes) {
+  constexpr std::size_t kProbe = 4096;
+  const std::string text = "INT6400-MAC-4-4-4499-00-4100-20110101-FINAL-B";
+  const std::size_t overhead = sim::makeFirmwareImage(text, kProbe).size() - kProbe;
+  return sim::makeFirmwareImage(text, bytes - overhead);
+}
+
+Bytes patterned(std::size_t bytes, std::uint8_t seed) {
+  Bytes out(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  return out;
+}
+
+// One card of a scenario opened, with the layer and lock an upgrade works with.
+struct UpgradeRig {
+  explicit UpgradeRig(const std::string& scenario)
+      : network(sim::makeSimulatedNetwork(scenario, SystemClock::instance(), error)) {
+    if (!network) return;
+    link = std::make_unique<link::Link>(*network, SystemClock::instance());
+    layer = std::make_unique<mme::MessageLayer>(*link);
+    opened = link->enumerateCards() && link->openAllCards();
+  }
+  Mac localMac() const {
+    for (const sim::SimDeviceInfo& info : network->scenario().deviceInfo())
+      if (info.card == 0) return info.mac;
+    return kZeroMac;
+  }
+  std::string error;
+  std::unique_ptr<sim::SimulatedNetwork> network;
+  std::unique_ptr<link::Link> link;
+  std::unique_ptr<mme::MessageLayer> layer;
+  link::DeviceLock lock;
+  ScriptedUserInterface ui;  // answers Yes and OK
+  bool opened = false;
+};
+
+class Folder {
+ public:
+  Folder() : path_(std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void BM_AvUpgrade(benchmark::State& state) {
+  Folder folder;
+  const std::filesystem::path nvm = folder.path() / "image.nvm";
+  const std::filesystem::path pib = folder.path() / "block.pib";
+  const Bytes image = firmwareImageOf(kAvImageBytes);
+  if (image.size() != kAvImageBytes || !writeFile(nvm, image)) return state.SkipWithError("cannot make the image");
+  for (auto _ : state) {
+    UpgradeRig rig(kHomeAv);
+    if (!rig.opened) return state.SkipWithError("cannot open the simulated card");
+    const Mac local = rig.localMac();
+    const Bytes block = sim::makeParameterBlock(local, security::defaultNetworkKey(security::Family::Av));
+    if (!writeFile(pib, block)) return state.SkipWithError("cannot write the parameter block");
+    const std::size_t deviceBlock = rig.network->scenario().avDevice(local)->parameterBlock().size();
+    state.counters["floor_ms"] = avUpgradeFloorMs(image.size(), block.size(), deviceBlock);
+
+    upgrade::UpgradeServices services(*rig.layer, rig.lock, rig.ui, folder.path().string());
+    const upgrade::LocalTarget target{0, local, kAvChip};
+    const auto start = std::chrono::steady_clock::now();
+    bool commit = false;
+    upgrade::probeUpgradeMode(services, target, commit);
+    const upgrade::AvUpgradeResult result =
+        upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
+    state.SetIterationTime(secondsSince(start));
+    if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return state.SkipWithError("the AV upgrade failed");
+    if (rig.network->scenario().avDevice(local)->module(1) != image)
+      return state.SkipWithError("the device does not hold the image");
+    state.counters["requests"] = static_cast<double>(result.requestsSent);
+    std::filesystem::remove(result.backupPath);
+  }
+}
+
+void BM_TurboUpgrade(benchmark::State& state) {
+  Folder folder;
+  const std::filesystem::path img = folder.path() / "image.img";
+  const std::filesystem::path cfg = folder.path() / "config.cfg";
+  if (!writeFile(img, patterned(kTurboImageBytes, 1)) || !writeFile(cfg, patterned(kTurboConfigBytes, 2)))
+    return state.SkipWithError("cannot write the files");
+  state.counters["floor_ms"] = turboUpgradeFloorMs(kTurboImageBytes, kTurboConfigBytes);
+  for (auto _ : state) {
+    UpgradeRig rig(kTurboScenario);
+    if (!rig.opened) return state.SkipWithError("cannot open the simulated card");
+    upgrade::FixedLocalDevice device(0, upgrade::LocalFamily::Turbo, rig.localMac());
+    upgrade::TurboUpgrade turbo(upgrade::UpgradeServices(*rig.layer, rig.lock, rig.ui, folder.path().string()),
+                                device);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = turbo.upgradeTurboLocalDevice(img.string(), cfg.string());
+    state.SetIterationTime(secondsSince(start));
+    if (result == 0) return state.SkipWithError("the Turbo upgrade failed");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AvUpgrade)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kUpgradeRepetitions);
+});
+BENCHMARK(BM_TurboUpgrade)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kUpgradeRepetitions);
+});
+
+}  // namespace corvane::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+// Loads the input as a device database file. Whatever it holds, the load must
+// not crash, and a state that loaded must save to a file that loads back to
+// the same state (the first save's bytes equal the second's).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fuzz_file.h"
+#include "platform/scripted_user_interface.h"
+#include "store/database.h"
+
+using namespace corvane;
+
+namespace {
+
+struct Loaded {
+  store::LoadResult result;
+  std::vector<std::uint8_t> saved;  // what saveDatabase would write
+};
+
+Loaded load(const std::string& path) {
+  ScriptedUserInterface ui;
+  store::DeviceDatabase db(path, ui);
+  std::int32_t currentCard = 0;
+  auto cards = std::make_unique<discovery::CardNetworks>();
+  const store::LoadResult result = db.loadDatabase(currentCard, *cards);
+  return {result, db.encode(currentCard, *cards)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = fuzz::inputPath("Corvane Utility.data");
+  fuzz::writeInput(path, data, size);
+  const Loaded first = load(path);
+  if (first.result != store::LoadResult::Loaded && first.result != store::LoadResult::CountRefused)
+    return 0;
+  fuzz::writeInput(path, first.saved.data(), first.saved.size());
+  const Loaded second = load(path);
+  fuzz::require(second.result == first.result, "a saved database loads the same way");
+  fuzz::require(second.saved == first.saved, "a saved database loads back to the same state");
+  return 0;
+}

@@ -1,0 +1,3 @@
+// The av_decoder fuzzer's body, under another name, for the replay test.
+#define LLVMFuzzerTestOneInput replay_av_decoder
+#include "fuzz/fuzz_av_decoder.cpp"

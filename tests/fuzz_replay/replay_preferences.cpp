@@ -1,0 +1,3 @@
+// The preferences fuzzer's body, under another name, for the replay test.
+#define LLVMFuzzerTestOneInput replay_preferences
+#include "fuzz/fuzz_preferences.cpp"

@@ -1,0 +1,3 @@
+// The rule_file fuzzer's body, under another name, for the replay test.
+#define LLVMFuzzerTestOneInput replay_rule_file
+#include "fuzz/fuzz_rule_file.cpp"

@@ -1,0 +1,3 @@
+// The bitmap fuzzer's body, under another name, for the replay test.
+#define LLVMFuzzerTestOneInput replay_bitmap
+#include "fuzz/fuzz_bitmap.cpp"

@@ -36,7 +36,7 @@ constexpr int kCycles = 20;
 // Ticks of 14 ms and 25 ticks a cycle: every phase meets the flood, 20 cycles take seconds.
 constexpr std::int32_t kScanPeriod = 10;
 // Far above a normal run: reaching it means the program hung.
-constexpr int kScanTimeLimitSeconds = 600;
+constexpr int kScanTimeLimitSeconds = 240;
 constexpr int kTimedOut = 124;  // timeout(1)'s status
 
 const Mac kLocalDevice{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};

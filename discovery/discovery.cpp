@@ -56,6 +56,7 @@ void Discovery::storeLocalFirmwareText(const std::string& text) {
 void Discovery::storeHp1KeyWindow(const mme::KeyWindow& window) { hp1KeyWindow_ = window; }
 
 void Discovery::localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+  if (avCard(currentCard_)) return;
   local_[static_cast<std::size_t>(currentCard_)].deviceMac = source;
   turboSeen_ = true;
   turboVersionText_ = texts.version;
@@ -64,6 +65,7 @@ void Discovery::localVersionReply(const Mac& source, const mme::Hp1VersionTexts&
 }
 
 void Discovery::remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+  if (avCard(currentCard_)) return;
   RemoteDevice* slot = findRemote(source);
   if (!slot) return;
   slot->present = 1;
@@ -78,6 +80,7 @@ void Discovery::remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts
 }
 
 void Discovery::updateStationRate(const Mac& station, std::uint16_t rawRate) {
+  if (avCard(currentCard_)) return;
   if (RemoteDevice* slot = findRemote(station)) updateRate(slot->rates, rawRate, 0, 0, RateConversion::Turbo);
 }
 
@@ -109,6 +112,8 @@ void Discovery::noteStationReply(const Mac& address) {
 }
 
 void Discovery::takeNetworkStats(std::span<const std::uint8_t> frame) {
+  // An AV network's rates come from its station list alone.
+  if (avCard(currentCard_)) return;
   if (currentIsTurbo_)
     mme::forEachStationRate(frame, [this](const Mac& station, std::uint16_t raw) { updateStationRate(station, raw); });
   else

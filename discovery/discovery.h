@@ -158,6 +158,10 @@ class Discovery final : public mme::DiscoveryHooks {
  private:
   bool probeEachCard(bool (Discovery::*probe)(int card, int rememberedCard));
   bool probeAvCard(int card, int rememberedCard);
+  bool probeAvDevice(int card, int rememberedCard);
+  // The card's local device is HomePlug AV, or is being probed as one: the
+  // HomePlug 1.0 replies then carry nothing for it.
+  bool avCard(int card) const;
   void identifyAvDevice(const mme::AvResult& confirmation);
   bool probeTurboCard(int card, int rememberedCard);
   bool probeHp1Card(int card);
@@ -193,6 +197,8 @@ class Discovery final : public mme::DiscoveryHooks {
   ParameterImage parameterImage_{};
   bool parameterImageCaptured_ = false;
   int confirmDepth_ = 0;
+  static constexpr int kNoCard = -1;
+  int avProbeCard_ = kNoCard;  // the card whose AV probe is waiting
 
   // Remote tables, shared with the database file.
   CardNetworks cards_{};

@@ -35,6 +35,12 @@ bool validCard(int card) { return card >= 0 && card < kLocalDeviceCount; }
 
 }  // namespace
 
+bool Discovery::avCard(int card) const {
+  if (!validCard(card)) return false;
+  const LocalDevice& device = local_[static_cast<std::size_t>(card)];
+  return card == avProbeCard_ || (device.present && device.deviceType == kTypeAv);
+}
+
 void Discovery::clearLocalPresence() {
   for (LocalDevice& device : local_) device.present = 0;
 }
@@ -53,6 +59,14 @@ bool Discovery::detectAvLocalDevices() { return probeEachCard(&Discovery::probeA
 
 bool Discovery::probeAvCard(int card, int rememberedCard) {
   currentCard_ = card;
+  // While the probe waits, HomePlug 1.0 frames do not make this card's device.
+  avProbeCard_ = card;
+  const bool found = probeAvDevice(card, rememberedCard);
+  avProbeCard_ = kNoCard;
+  return found;
+}
+
+bool Discovery::probeAvDevice(int card, int rememberedCard) {
   mme::AvResult result;
   layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
   if (!layer_.waitForConfirm(mme::kMsgGetVersion, result)) return false;
@@ -124,6 +138,8 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   // Byte 17: a statistics reply's kind, a parameter reply's copy.
   const std::uint8_t firstData = reader.u8();
 
+  // Our own frames say nothing of a device; an AV card's device is known from its own messages.
+  if (source == link_.cardMac(card) || avCard(card)) return;
   if (destination == source && destination != kBroadcastMac) link_.setLocalReplySeen(true);
   LocalDevice& device = local_[static_cast<std::size_t>(card)];
   const bool localKind = (entryType == mme::kEntryNetworkStats || entryType == mme::kEntryStatusReply) &&

@@ -11,6 +11,12 @@ namespace corvane::link {
 namespace {
 const std::string kNoName;
 constexpr int kExchangeDispatchCount = 2;
+constexpr std::size_t kEtherTypeOffset = 12;
+
+// frame holds at least kMinFrameLength bytes.
+bool isEtherType(const std::uint8_t* frame, std::uint16_t etherType) {
+  return ((frame[kEtherTypeOffset] << 8) | frame[kEtherTypeOffset + 1]) == etherType;
+}
 }  // namespace
 
 Link::Link(CaptureBackend& backend, Clock& clock) : backend_(backend), clock_(clock) {}
@@ -33,6 +39,7 @@ bool Link::enumerateCards() {
   adapterCount_ = 0;
   lastFrame_ = {};
   for (auto& entry : adapterTable_) entry = AdapterEntry{};
+  lastAvDestination_.fill(Mac{});
   openFailure_.fill(OpenFailure::None);
   for (auto& text : openErrorText_) text.clear();
   for (auto& text : openWarningText_) text.clear();
@@ -129,6 +136,7 @@ bool Link::sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length) 
   std::uint8_t frame[kMaxFrameLength]{};
   std::memcpy(frame, bytes, length);
   const std::size_t wireLength = length < kMinFrameLength ? kMinFrameLength : length;
+  if (isEtherType(frame, kEtherTypeHomePlugAv)) lastAvDestination_[card] = macFromBytes(frame);
   return adapterTable_[card].captureHandle->send->send(frame, wireLength);
 }
 
@@ -232,6 +240,12 @@ int Link::collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs) {
     clock_.sleepMs(1);
   }
   return taken;
+}
+
+const Mac& Link::lastAvDestination(int card) const {
+  static const Mac zero{};
+  if (card < 0 || card >= kMaxCards) return zero;
+  return lastAvDestination_[card];
 }
 
 const Mac& Link::cardMac(int card) const {

@@ -27,7 +27,7 @@ inline constexpr std::size_t kMinFrameLength = 60;      // Ethernet minimum with
 inline constexpr std::size_t kMaxFrameLength = 1514;    // Ethernet maximum without checksum
 inline constexpr std::size_t kReceiveBufferSize = 1516;  // what callers of receiveAnyCard provide
 inline constexpr std::size_t kDescriptionSize = 256;
-inline constexpr int kSnapLength = 65536;
+inline constexpr int kSnapLength = kDefaultSnapLength;  // the whole of every frame
 inline constexpr int kReadTimeoutMs = 1;
 inline constexpr int kExchangeTimeoutMs = 100;
 
@@ -103,6 +103,9 @@ class Link {
   // capture is not permitted for this user.
   bool captureNotPermitted() const;
   Clock& clock() { return clock_; }
+  // The destination of the last HomePlug AV frame sent on the card (zeros
+  // before any): the device whose confirmation the waits then expect.
+  const Mac& lastAvDestination(int card) const;
 
   // The description rule: the text after the first apostrophe, up to the
   // next "(" or else the next apostrophe; untrimmed; at most 255 characters.
@@ -125,6 +128,7 @@ class Link {
   std::array<OpenFailure, kMaxCards> openFailure_{};
   std::array<std::string, kMaxCards> openErrorText_;
   std::array<std::string, kMaxCards> openWarningText_;
+  std::array<Mac, kMaxCards> lastAvDestination_{};
 };
 
 }  // namespace corvane::link

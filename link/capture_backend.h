@@ -30,8 +30,13 @@ struct CaptureDevice {
   std::string description;  // the library's description text, may be empty
 };
 
+// Longer than any Ethernet frame. The kernel's capture ring holds its buffer
+// (2 MB) divided by this: 65,536 left room for 32 frames, which a burst of
+// traffic overflows, dropping the answers behind it.
+inline constexpr int kDefaultSnapLength = 2048;
+
 struct OpenParams {
-  int snapLength = 65536;
+  int snapLength = kDefaultSnapLength;
   bool promiscuous = true;
   int timeoutMs = 1;
   bool immediate = true;

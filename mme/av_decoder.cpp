@@ -159,6 +159,17 @@ constexpr std::uint16_t kMsgHostActionResponse = kMsgHostAction + 3;
 constexpr std::uint8_t kHostActionAccepted = 0x00;
 constexpr std::uint8_t kHostActionNotAccepted = 0x01;
 
+// A commit confirmation also answers the other requests of a module transfer.
+bool isTransferRequest(std::uint16_t requestType) {
+  return requestType == kMsgReadModule || requestType == kMsgWriteModule || requestType == kMsgWriteMemory ||
+         requestType == kMsgCommit || requestType == kMsgStartFirmware;
+}
+
+// An address of one station: not zero, not a group, not the local-device alias that any adapter answers.
+bool namesOneDevice(const Mac& address) {
+  return address != kZeroMac && !isGroupAddress(address) && address != kAvLocalAddress;
+}
+
 int fail(AvResult& result, int code) {
   result.setStatus(static_cast<std::uint8_t>(code));
   setLastError(code);
@@ -182,12 +193,17 @@ int MessageLayer::decodeAvMessage(std::span<const std::uint8_t> frame, AvResult&
   result.setDestination(macFromBytes(frame.data() + kDestinationOffset));
   result.setSource(macFromBytes(frame.data() + kSourceOffset));
 
+  const auto row = std::find_if(kDecodeTable.begin(), kDecodeTable.end(),
+                                [type](const DecodeRow& r) { return r.type == type; });
+  const bool stepsTransfer =
+      type == kMsgReadModuleConfirm || type == kMsgWriteModuleConfirm || type == kMsgWriteMemoryConfirm;
+  const bool endsTransfer = row != kDecodeTable.end() && row->clearsTransfer;
+  if ((stepsTransfer || endsTransfer) && !fromTransferPeer(result)) return fail(result, kErrorRefused);
+
   if (type == kMsgReadModuleConfirm) return readModuleStep(frame, result);
   if (type == kMsgWriteModuleConfirm) return writeModuleStep(frame, result);
   if (type == kMsgWriteMemoryConfirm) return writeMemoryStep(frame, result);
 
-  const auto row = std::find_if(kDecodeTable.begin(), kDecodeTable.end(),
-                                [type](const DecodeRow& r) { return r.type == type; });
   if (row == kDecodeTable.end()) {
     result.setType(kNoMessageType);
     return fail(result, kErrorUnhandledType);
@@ -205,7 +221,16 @@ int MessageLayer::decodeAvMessage(std::span<const std::uint8_t> frame, AvResult&
   return 0;
 }
 
+// While a transfer runs, only its device may step or end it, and only in frames to us.
+bool MessageLayer::fromTransferPeer(const AvResult& result) const {
+  if (transfer_.operation == 0) return true;  // nothing runs: the step handlers refuse by themselves
+  if (result.destination() != transfer_.host) return false;
+  return !namesOneDevice(transfer_.peer) || result.source() == transfer_.peer;
+}
+
 void MessageLayer::makeHostActionResponse(const AvResult& result, bool decoded) {
+  // The transfer's next request must not be displaced: whoever asks waits.
+  if (transfer_.operation != 0) return;
   PendingRequest& response = transfer_.pending;
   response = PendingRequest{};
   response.pending = true;
@@ -218,21 +243,36 @@ void MessageLayer::makeHostActionResponse(const AvResult& result, bool decoded) 
 
 bool MessageLayer::takeConfirm(std::uint16_t requestType, AvResult& result) {
   Clock& clock = link_.clock();
+  const std::uint64_t start = clock.nowMs();
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
-  const std::uint16_t confirmType = requestType | kConfirmBit;
   std::size_t length = 0;
-  while (link_.receiveAnyCard(buffer, length)) {
+  bool waited = false;
+  // Bounded, so that frames arriving faster than they are taken cannot hold the caller here.
+  while (clock.nowMs() - start < kConfirmWaitMs && link_.receiveAnyCard(buffer, length)) {
     const int decoded = decodeAvMessage(std::span(buffer.data(), length), result);
     length = 0;
-    const bool typeMatches = result.type() == confirmType || result.type() == kMsgCommitConfirm;
     // A frame that failed to decode carries no status of the device's, so it confirms nothing.
-    if (decoded == 0 && typeMatches && (result.valid() || result.status() == 0)) {
+    if (decoded == 0 && answers(requestType, result)) {
       clock.sleepMs(1);
       return true;
     }
-    clock.sleepMs(kOtherFrameSleepMs);
+    // One wait lets the answer behind our own echo arrive; more frames cost nothing more.
+    if (!waited) clock.sleepMs(kOtherFrameSleepMs);
+    waited = true;
   }
   return false;
+}
+
+bool MessageLayer::answers(std::uint16_t requestType, const AvResult& result) const {
+  const bool typeMatches = result.type() == (requestType | kConfirmBit) ||
+                           (result.type() == kMsgCommitConfirm && isTransferRequest(requestType));
+  if (!typeMatches || !(result.valid() || result.status() == 0)) return false;
+  const int card = link_.lastSourceCard();
+  const Mac& cardMac = link_.cardMac(card);
+  const Mac& asked = link_.lastAvDestination(card);
+  // To our card, not from it, and from the device asked when the request named one.
+  return result.destination() == cardMac && result.source() != cardMac &&
+         (!namesOneDevice(asked) || result.source() == asked);
 }
 
 bool MessageLayer::waitForConfirm(std::uint16_t requestType, AvResult& result) {

@@ -105,6 +105,9 @@ inline constexpr std::uint8_t kSetKeyMarker = 0x01;
 inline constexpr std::uint8_t kKeyProtectionWithDak = 0x00;
 inline constexpr std::uint8_t kKeyProtectionNone = 0x0F;
 
+// Bit 0 of the first byte marks a group (multicast or broadcast) address.
+inline constexpr bool isGroupAddress(const Mac& address) { return (address[0] & 0x01) != 0; }
+
 // The address to which a HomePlug AV local device answers as the local device.
 inline constexpr Mac kAvLocalAddress{0x00, 0xB0, 0x52, 0x00, 0x00, 0x01};
 

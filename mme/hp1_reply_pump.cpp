@@ -30,19 +30,42 @@ void note(std::string* text, const char* format, int number) {
 }  // namespace
 
 bool MessageLayer::processHp1Replies(std::string* text) {
+  Clock& clock = link_.clock();
+  const std::uint64_t start = clock.nowMs();
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
   std::size_t length = 0;
   bool handled = false;
-  while (link_.receiveAnyCard(buffer, length)) {
+  // Bounded, so that frames arriving faster than they are taken cannot hold the caller here.
+  while (clock.nowMs() - start < kReplyPumpMs && link_.receiveAnyCard(buffer, length)) {
     const std::span<const std::uint8_t> frame(buffer.data(), length);
     length = 0;
     ByteReader reader(frame);
     reader.seek(kEtherTypeOffset);
-    if (reader.be16() != kEtherTypeHomePlug) return false;
-    handled = handleHp1Frame(frame, text);
-    link_.clock().sleepMs(1);
+    // An AV frame is dropped; the pass goes on, so that the capture does not fill up with them.
+    if (reader.be16() != kEtherTypeHomePlug) {
+      handled = false;
+      continue;
+    }
+    const bool forUs = meantForCard(frame);
+    handled = handleHp1Frame(frame, forUs, text);
+    // The wait lets an answer queued right behind our own echo arrive; other hosts' frames skip it.
+    if (forUs || fromCard(frame)) clock.sleepMs(1);
   }
   return handled;
+}
+
+// A reply to the card (or to a group, or in the local device's own form), from another station.
+bool MessageLayer::meantForCard(std::span<const std::uint8_t> frame) const {
+  if (frame.size() < kEthernetHeaderLength || fromCard(frame)) return false;
+  const Mac& card = link_.cardMac(link_.lastSourceCard());
+  const Mac destination = macFromBytes(frame.data() + kDestinationOffset);
+  const Mac source = macFromBytes(frame.data() + kSourceOffset);
+  return destination == card || isGroupAddress(destination) || destination == source;
+}
+
+bool MessageLayer::fromCard(std::span<const std::uint8_t> frame) const {
+  return frame.size() >= kEthernetHeaderLength &&
+         macFromBytes(frame.data() + kSourceOffset) == link_.cardMac(link_.lastSourceCard());
 }
 
 bool MessageLayer::pumpHp1Replies(std::string* text) {
@@ -56,28 +79,29 @@ bool MessageLayer::pumpHp1Replies(std::string* text) {
   return last;
 }
 
-bool MessageLayer::handleHp1Frame(std::span<const std::uint8_t> frame, std::string* text) {
+// Frames from the card itself or to another host count by their type, but hand nothing up.
+bool MessageLayer::handleHp1Frame(std::span<const std::uint8_t> frame, bool forUs, std::string* text) {
   if (frame.size() <= kHp1EntryTypeOffset) return false;
   switch (frame[kHp1EntryTypeOffset]) {
     case kEntryVendor:
-      return handleVendorReply(frame, text);
+      return forUs && handleVendorReply(frame, text);
     case kEntryLocalReadRequest:
     case kEntryKeySetConfirm:
       return true;
     case kEntryLocalReadReply:
-      // Stored, but not counted as handled.
-      handleLocalReadReply(frame);
+      // Stored, but not counted as handled; only the local device was asked.
+      if (forUs && fromLocalDevice(frame)) handleLocalReadReply(frame);
       return false;
     case kEntryParametersReply:
-      hooks_->noteStationReply(macFromBytes(frame.data() + kSourceOffset));
+      if (forUs) hooks_->noteStationReply(macFromBytes(frame.data() + kSourceOffset));
       return true;
     case kEntryParameterRead:
-      if (byteAt(frame, kHp1EntryLengthOffset) == kParameterReplyLength)
+      if (forUs && byteAt(frame, kHp1EntryLengthOffset) == kParameterReplyLength)
         hooks_->captureParameterImage(hooks_->currentCard(), frame);
       return true;
     case kEntryNetworkStats:
       // 0x80 is our own request coming back.
-      if (byteAt(frame, kStatsActionOffset) != kNetworkStatsFromHost) {
+      if (forUs && byteAt(frame, kStatsActionOffset) != kNetworkStatsFromHost) {
         hooks_->takeNetworkStats(frame);
         hooks_->refreshMainPage();
       }
@@ -99,6 +123,8 @@ bool MessageLayer::handleVendorReply(std::span<const std::uint8_t> frame, std::s
       return true;
     }
     case kVendorStationRates:
+      // The query goes to the local device: nobody else's rates count.
+      if (!fromLocalDevice(frame)) return false;
       forEachStationRate(frame, [this](const Mac& station, std::uint16_t rawRate) {
         hooks_->updateStationRate(station, rawRate);
       });
@@ -110,6 +136,10 @@ bool MessageLayer::handleVendorReply(std::span<const std::uint8_t> frame, std::s
       note(text, "Unknown private response recieved (%d).", byteAt(frame, kHp1EntryDataOffset));
       return false;
   }
+}
+
+bool MessageLayer::fromLocalDevice(std::span<const std::uint8_t> frame) {
+  return macFromBytes(frame.data() + kSourceOffset) == hooks_->localDeviceMac(hooks_->currentCard());
 }
 
 void MessageLayer::handleLocalReadReply(std::span<const std::uint8_t> frame) {

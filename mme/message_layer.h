@@ -56,12 +56,17 @@ class MessageLayer {
   bool sendAvRequest(const Mac& destination, std::uint16_t messageType);
   // 0 when decoded, -1 on failure (the status and the error indicator say why).
   int decodeAvMessage(std::span<const std::uint8_t> frame, AvResult& result);
-  // One pass over the frames waiting now.
+  // One pass over the frames waiting now (at most 100 ms). The confirmation
+  // counts only when it is addressed to the card it arrived on and comes from
+  // the device last sent an AV frame there (any device for the local-device
+  // alias or a group address). The first other frame costs a 20 ms wait.
   bool takeConfirm(std::uint16_t requestType, AvResult& result);
   // takeConfirm, repeated for up to 100 ms.
   bool waitForConfirm(std::uint16_t requestType, AvResult& result);
 
-  // HomePlug 1.0 reply pump. text, when given, receives the notes on
+  // HomePlug 1.0 reply pump (a pass lasts at most 100 ms). AV frames are
+  // dropped; frames from the card's own address or to another host hand
+  // nothing up and cost no wait. text, when given, receives the notes on
   // extended-statistics and unknown vendor replies.
   bool processHp1Replies(std::string* text = nullptr);
   bool pumpHp1Replies(std::string* text = nullptr);
@@ -83,10 +88,16 @@ class MessageLayer {
  private:
   bool sendOnCurrentCard(const std::uint8_t* frame, std::size_t length);
   bool sendHp1(int card, const std::vector<std::uint8_t>& frame);
-  bool handleHp1Frame(std::span<const std::uint8_t> frame, std::string* text);
+  bool meantForCard(std::span<const std::uint8_t> frame) const;
+  bool fromCard(std::span<const std::uint8_t> frame) const;
+  bool fromLocalDevice(std::span<const std::uint8_t> frame);
+  bool handleHp1Frame(std::span<const std::uint8_t> frame, bool forUs, std::string* text);
   bool handleVendorReply(std::span<const std::uint8_t> frame, std::string* text);
   void handleLocalReadReply(std::span<const std::uint8_t> frame);
   void makeHostActionResponse(const AvResult& result, bool decoded);
+  bool fromTransferPeer(const AvResult& result) const;
+  // Whether a decoded frame is the confirmation of the request last sent.
+  bool answers(std::uint16_t requestType, const AvResult& result) const;
   int writeStep(std::span<const std::uint8_t> frame, AvResult& result, bool memoryPath);
   void pendChunk(std::uint8_t module, const std::uint8_t* data, std::size_t length, bool memoryPath,
                  std::uint32_t offsetOrAddress);

@@ -122,6 +122,8 @@ int MessageLayer::startModuleRead(const Mac& source, const Mac& destination, int
   transfer_.flags |= kFlagCommit;
   transfer_.operation = kOperationRead;
   transfer_.readSelector = static_cast<std::uint32_t>(selector);
+  transfer_.host = source;
+  transfer_.peer = destination;
   transfer_.pending.destination = destination;
   transfer_.pending.source = source;
   pendRead(module, chunk, 0);
@@ -253,6 +255,8 @@ int MessageLayer::startModuleWrite(const Mac& source, const Mac& destination,
   TransferState& t = transfer_;
   t.flags = (flags & kWriteFlagsMask) | kFlagWriting;
   t.operation = kOperationWrite;
+  t.host = source;
+  t.peer = destination;
   t.pending.destination = destination;
   t.pending.source = source;
   t.parameterCursor = newChunkCursor(parameterBlock.data(), parameterBlock.size(), kTransferChunkSize);

@@ -39,6 +39,8 @@ struct TransferState {
   std::uint8_t retriesLeft = 0;
   std::uint32_t expectedLength = 0;     // reads: where the transfer expects to end
   std::uint32_t nextHeaderOffset = 0;   // reads of module 1: offset of the next image header
+  Mac host{};  // our card's address, as the transfer started
+  Mac peer{};  // the device the transfer talks to
   PendingRequest pending;
   std::optional<ChunkCursor> imageCursor;
   std::optional<ChunkCursor> parameterCursor;

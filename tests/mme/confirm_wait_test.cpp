@@ -19,13 +19,20 @@ TEST_F(ConfirmWaitTest, SetKeyConfirmationIsTakenOnlyWithStatusZero) {
   EXPECT_EQ(result.kind(), kKindSetKey);
 }
 
-TEST_F(ConfirmWaitTest, CommitConfirmationEndsAWaitForAnyRequest) {
-  for (std::uint16_t request : {kMsgGetVersion, kMsgSetKey, kMsgWriteModule}) {
+TEST_F(ConfirmWaitTest, CommitConfirmationEndsTheWaitOfAnyTransferRequest) {
+  for (std::uint16_t request : {kMsgWriteModule, kMsgReadModule, kMsgWriteMemory, kMsgStartFirmware}) {
     SCOPED_TRACE(request);
     arrive(avFrame(0xA029, {0x00}));
     AvResult result;
     EXPECT_TRUE(layer.waitForConfirm(request, result));
     EXPECT_EQ(result.type(), 0xA029);
+  }
+  // Anybody's commit confirmation would otherwise answer the local device probe.
+  for (std::uint16_t request : {kMsgGetVersion, kMsgSetKey, kMsgNetworkInfo}) {
+    SCOPED_TRACE(request);
+    arrive(avFrame(0xA029, {0x00}));
+    AvResult result;
+    EXPECT_FALSE(layer.waitForConfirm(request, result));
   }
 }
 
@@ -38,13 +45,13 @@ TEST_F(ConfirmWaitTest, ValidDataIsTakenWhateverTheStatus) {
   EXPECT_EQ(result.status(), 0x07);
 }
 
-TEST_F(ConfirmWaitTest, OtherFramesCostTwentyMillisecondsAndAreConsumed) {
+TEST_F(ConfirmWaitTest, OtherFramesCostOneTwentyMillisecondWaitAndAreConsumed) {
   arrive(avFrame(0xA001, {}, 88));
   arrive(hp1Frame(0x08, {}));
   AvResult result;
   const std::uint64_t before = clock.nowMs();
   EXPECT_FALSE(layer.takeConfirm(kMsgSetKey, result));
-  EXPECT_EQ(clock.nowMs() - before, 2 * kOtherFrameSleepMs);
+  EXPECT_EQ(clock.nowMs() - before, kOtherFrameSleepMs) << "one wait for the pass, not one per frame";
   const std::uint64_t again = clock.nowMs();
   EXPECT_FALSE(layer.takeConfirm(kMsgSetKey, result));
   EXPECT_EQ(clock.nowMs(), again) << "nothing left waiting";

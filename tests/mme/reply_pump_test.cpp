@@ -170,14 +170,16 @@ TEST_F(ReplyPumpTest, EachEntryTypeIsHandledAsItsRowSays) {
   }
 }
 
-TEST_F(ReplyPumpTest, AnAvFrameEndsThePassAndIsDropped) {
+// Stopping at an AV frame left the rest waiting: a stream of them filled the
+// capture until the kernel dropped the answers.
+TEST_F(ReplyPumpTest, AnAvFrameIsDroppedAndThePassGoesOn) {
   arrive(hp1Frame(kEntryParametersReply, {}));
   arrive(avFrame(0xA001, {}, 88));
   arrive(hp1Frame(kEntryParametersReply, {}));
-  EXPECT_FALSE(layer.processHp1Replies());
-  EXPECT_EQ(hooks.calls.size(), 1u);
   EXPECT_TRUE(layer.processHp1Replies());
   EXPECT_EQ(hooks.calls.size(), 2u);
+  arrive(avFrame(0xA001, {}, 88));
+  EXPECT_FALSE(layer.processHp1Replies()) << "the last frame taken was not a reply";
 }
 
 TEST_F(ReplyPumpTest, PumpRunsOneHundredMillisecondsAndGivesTheLastResult) {

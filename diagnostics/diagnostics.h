@@ -25,7 +25,7 @@ inline constexpr char kInstallPrinterText[] =
 inline constexpr char kSelectDeviceText[] = "Please select a device first by clicking on it.";
 inline constexpr char kDeletePasswordText[] =
     "A Password for this device has been entered. \nAre you sure you want to delete it?";
-inline constexpr char kBusyText[] = "Another operation is in progress. Please wait until it has finished.";
+inline constexpr const char* kBusyText = link::kDeviceBusyText;
 
 // The save dialog's file type.
 inline const FileFilter kReportFilter{"Diagnostics", "*.TXT", "TXT"};

@@ -41,4 +41,16 @@ class UserInterface {
   virtual PrintResult printTextFile(const std::string& path) = 0;
 };
 
+// Shows the wait cursor for as long as it lives.
+class BusyCursor {
+ public:
+  explicit BusyCursor(UserInterface& ui) : ui_(ui) { ui_.setBusyCursor(true); }
+  ~BusyCursor() { ui_.setBusyCursor(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  UserInterface& ui_;
+};
+
 }  // namespace corvane

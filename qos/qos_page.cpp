@@ -33,17 +33,6 @@ const QString kNoMacAddress = QStringLiteral("00:00:00:00:00:00");
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// The wait cursor while the page blocks in tool runs and address resolution.
-class BusyCursor {
- public:
-  explicit BusyCursor(UserInterface& ui) : ui_(ui) { ui_.setBusyCursor(true); }
-  ~BusyCursor() { ui_.setBusyCursor(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  UserInterface& ui_;
-};
 
 QosServices servicesOf(app::Session& session, const QosPageOptions& options) {
   QosServices s;

@@ -11,8 +11,7 @@
 
 namespace corvane::security {
 
-inline constexpr char kOperationInProgressText[] =
-    "Another operation is in progress. Please wait until it has finished.";
+inline constexpr const char* kOperationInProgressText = link::kDeviceBusyText;
 inline constexpr char kInformationCaption[] = "Information";
 inline constexpr char kAttentionCaption[] = "Attention!";
 inline constexpr char kOperationInProgressCaption[] = "Attention!";
@@ -20,16 +19,6 @@ inline constexpr char kOperationInProgressCaption[] = "Attention!";
 // The lock, owned, or not owned after the refusal box.
 std::unique_lock<link::DeviceLock> tryStartUserCommand(link::DeviceLock& lock, UserInterface& ui);
 
-// Shows the wait cursor for as long as it lives.
-class BusyCursor {
- public:
-  explicit BusyCursor(UserInterface& ui) : ui_(ui) { ui_.setBusyCursor(true); }
-  ~BusyCursor() { ui_.setBusyCursor(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  UserInterface& ui_;
-};
+using corvane::BusyCursor;
 
 }  // namespace corvane::security

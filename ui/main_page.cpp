@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "discovery/record_new_devices.h"
+#include "link/device_lock.h"
 #include "security/keys.h"
 #include "ui/bitmap.h"
 #include "ui/device_records.h"
@@ -33,7 +34,6 @@ constexpr int kScanningBelowPhase = 3;
 
 constexpr char kAttention[] = "Attention!";
 constexpr char kTakenName[] = "Please enter another name.";
-constexpr char kBusyText[] = "Another operation is in progress. Please wait until it has finished.";
 constexpr char kNoFirmwareType[] = "Can not retrive firmware type of local device";
 constexpr char kNoUpgrade[] =
     "Application does not have firmware upgrade capabilty for this type of devices";
@@ -433,7 +433,7 @@ void MainPage::paintEvent(QPaintEvent* event) {
 bool MainPage::withDeviceLock(const std::function<void()>& work) {
   std::unique_lock hold(core_.session.deviceLock(), std::try_to_lock);
   if (!hold.owns_lock()) {
-    core_.session.ui().messageBox(kBusyText, kAttention, MessageIcon::Warning);
+    core_.session.ui().messageBox(link::kDeviceBusyText, kAttention, MessageIcon::Warning);
     return false;
   }
   core_.session.ui().setBusyCursor(true);

@@ -1,6 +1,8 @@
 #pragma once
 // The texts and captions that the firmware upgrade shows, shared by the
 // dialogs and the command line.
+#include "link/device_lock.h"
+
 namespace corvane::upgrade {
 
 inline constexpr char kCaptionError[] = "Error";
@@ -15,7 +17,7 @@ inline constexpr char kCaptionLocalDeviceType[] = "Local Device Type";
 inline constexpr char kTextNoFirmwareType[] = "Can not retrive firmware type of local device";
 inline constexpr char kTextNoCapability[] =
     "Application does not have firmware upgrade capabilty for this type of devices";
-inline constexpr char kTextBusy[] = "Another operation is in progress. Please wait until it has finished.";
+inline constexpr const char* kTextBusy = link::kDeviceBusyText;
 
 // HomePlug AV.
 inline constexpr char kTextReadConfigBlockError[] = "Error in ihpapi_ReadConfigurationBlock";

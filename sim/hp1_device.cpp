@@ -94,8 +94,8 @@ std::shared_ptr<PowerlineDevice> makeHp1Device(const Hp1DeviceConfig& config) {
 
 Hp1Device::Hp1Device(const Hp1DeviceConfig& config)
     : config_(config), deviceKey_(first8(security::deriveHomePlug1Key(config.devicePassword))) {
-  running_.slots[0] = deviceKey_;
-  running_.slots[kNetworkKeySlot] = first8(config.networkKey);
+  running_.keySlots[0] = deviceKey_;
+  running_.keySlots[kNetworkKeySlot] = first8(config.networkKey);
   running_.a = kInitialParameterA;
   running_.b = kInitialParameterB;
   running_.c = kNetworkKeySlot;
@@ -107,13 +107,13 @@ DeviceFamily Hp1Device::family() const { return config_.turbo ? DeviceFamily::Tu
 security::KeyBlock Hp1Device::networkKey() const {
   std::lock_guard lock(mutex_);
   security::KeyBlock key{};
-  std::copy_n(running_.slots[kNetworkKeySlot].begin(), kHp1KeySize, key.begin());
+  std::copy_n(running_.keySlots[kNetworkKeySlot].begin(), kHp1KeySize, key.begin());
   return key;
 }
 
 Hp1Key Hp1Device::slotKey(int slot) const {
   std::lock_guard lock(mutex_);
-  return running_.slots[slot == 0 ? 0 : 1];
+  return running_.keySlots[slot == 0 ? 0 : 1];
 }
 
 int Hp1Device::sendingSlot() const {
@@ -249,8 +249,8 @@ bool Hp1Device::takeKeyEntries(const Hp1FrameView& view) {
     parameters = &view.entries[1];
   const bool runningOnly = parameters && (parameters->data[1] & kRunningOnlyBit);
   std::lock_guard lock(mutex_);
-  running_.slots[slot] = key;
-  if (!runningOnly) stored_.slots[slot] = key;
+  running_.keySlots[slot] = key;
+  if (!runningOnly) stored_.keySlots[slot] = key;
   if (parameters) applyParametersLocked(parameters->data[0], parameters->data[1], parameters->data[2]);
   return true;
 }
@@ -462,9 +462,9 @@ Hp1ParameterImage Hp1Device::imageOf(const Parameters& parameters) const {
   std::vector<std::uint8_t> bytes;
   ByteWriter writer(bytes);
   writer.mac(config_.mac);
-  writer.bytes(parameters.slots[0].data(), kHp1KeySize);
+  writer.bytes(parameters.keySlots[0].data(), kHp1KeySize);
   writer.u8(kNetworkKeySlot);
-  writer.bytes(parameters.slots[kNetworkKeySlot].data(), kHp1KeySize);
+  writer.bytes(parameters.keySlots[kNetworkKeySlot].data(), kHp1KeySize);
   writer.u8(parameters.a);
   writer.u8(parameters.b);
   writer.u8(parameters.c);

@@ -77,7 +77,7 @@ class Hp1Device final : public PowerlineDevice {
 
  private:
   struct Parameters {
-    std::array<Hp1Key, 2> slots{};
+    std::array<Hp1Key, 2> keySlots{};
     std::uint8_t a = 0, b = 0, c = 0;
   };
   void answerLocal(const Hp1FrameView& view, const link::ReplyFn& reply);

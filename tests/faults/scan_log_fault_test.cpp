@@ -71,13 +71,13 @@ TEST(ScanLogFaults, ADiskThatFillsCutsTheLogThereAndTheScanGoesOn) {
   const ScanRun whole = scanHomeNetwork(std::nullopt);
   ASSERT_FALSE(whole.presentMacs.empty());
   ASSERT_GT(whole.log.size(), kStampLength);
-  const auto limits = faultPoints(whole.log.size());
+  const auto limits = faultPoints(whole.log.size(), {}, 0);  // each step is a whole scan
   for (const std::size_t limit : limits) {
     const ScanRun cut = scanHomeNetwork(limit);
     ASSERT_EQ(cut.presentMacs, whole.presentMacs) << "disk full at " << limit;
     ASSERT_EQ(cut.log, whole.log.substr(0, limit)) << "disk full at " << limit;
   }
-  std::printf("[ figures  ] scan.log: %zu disks full at each byte, log of %zu bytes\n",
+  std::printf("[ figures  ] scan.log: the disk full at %zu lengths, log of %zu bytes\n",
               limits.size(), whole.log.size());
 }
 

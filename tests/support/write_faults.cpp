@@ -39,8 +39,6 @@ constexpr Sample kSample{true, 48, 61};
 constexpr Sample kSample{false, 0, 1};
 #endif
 
-constexpr std::size_t kFullSweepLimit = 4096;  // smaller files are swept whole in every build
-
 // The file's bytes, or nothing when it does not exist.
 std::optional<std::vector<std::uint8_t>> contents(const std::string& path) {
   std::error_code error;
@@ -77,8 +75,9 @@ std::optional<testing::AssertionResult> failedSaveKeptFile(
 
 }  // namespace
 
-std::vector<std::size_t> faultPoints(std::size_t size, const std::vector<std::size_t>& boundaries) {
-  const bool sample = kSample.sparse && size > kFullSweepLimit;
+std::vector<std::size_t> faultPoints(std::size_t size, const std::vector<std::size_t>& boundaries,
+                                     std::size_t wholeSweepUpTo) {
+  const bool sample = kSample.sparse && size > wholeSweepUpTo;
   std::vector<bool> tried(size, !sample);
   if (sample) {
     const auto around = [&](std::size_t at) {

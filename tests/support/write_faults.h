@@ -8,11 +8,15 @@
 
 namespace corvane::test {
 
-// The lengths below `size` to try: every one of them, but for a large file in a
-// sanitizer build, where a sweep would take minutes, only those near the start,
-// the end and each boundary, and a sample in between.
+// The lengths below `size` to try: every one of them, but in a sanitizer build,
+// where a sweep over a large file would take minutes, only those near the start,
+// the end and each boundary, and a sample in between. Files up to
+// `wholeSweepUpTo` bytes are swept whole in every build; a sweep whose every
+// step is costly passes 0.
+inline constexpr std::size_t kWholeSweepLimit = 4096;
 std::vector<std::size_t> faultPoints(std::size_t size,
-                                     const std::vector<std::size_t>& boundaries = {});
+                                     const std::vector<std::size_t>& boundaries = {},
+                                     std::size_t wholeSweepUpTo = kWholeSweepLimit);
 
 struct InterruptedSaves {
   std::size_t failedSaves = 0;  // one per budget tried

@@ -5,7 +5,7 @@
 
 #include "cli_scan/programs.h"
 #include "report_fixture.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace corvane::diagnostics::test {
 namespace {

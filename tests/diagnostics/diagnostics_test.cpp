@@ -14,7 +14,7 @@
 
 #include "report_fixture.h"
 #include "discovery/remote_table.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace corvane::diagnostics::test {
 namespace {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "discovery/discovery.h"
 #include "link/sim_wire.h"
 #include "platform/clock.h"
@@ -23,24 +24,7 @@
 
 namespace corvane::discovery::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-disc-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = corvane::test::TempFolder;
 
 inline Mac cardMac(int index) { return {0x02, 0x43, 0x56, 0x53, 0x00, static_cast<std::uint8_t>(index + 1)}; }
 inline std::string cardName(int index) { return "sim" + std::to_string(index); }

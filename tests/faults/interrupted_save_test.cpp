@@ -10,7 +10,7 @@
 #include "platform/scripted_user_interface.h"
 #include "saved_state.h"
 #include "security/key_setting.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/write_faults.h"
 
 namespace corvane::test {

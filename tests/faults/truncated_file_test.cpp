@@ -11,7 +11,7 @@
 #include "platform/scripted_user_interface.h"
 #include "saved_state.h"
 #include "store/preferences.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/write_faults.h"
 
 namespace corvane::test {

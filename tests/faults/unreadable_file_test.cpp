@@ -8,7 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/scripted_user_interface.h"
 #include "store/database.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "store/vendor_table.h"
 
 namespace corvane::test {

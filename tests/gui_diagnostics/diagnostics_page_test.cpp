@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "diagnostics/report_fixture.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/qt_environment.h"
 
 namespace corvane::diagnostics::test {

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/temp_folder.h"
 #include "app/main_window.h"
 #include "app/session.h"
 #include "platform/clock.h"
@@ -27,22 +28,7 @@
 
 namespace corvane::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-main-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = TempFolder;
 
 // One run of the program in a working folder: start-up, the window, the pages.
 class MainPageBench {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace corvane::ui {
 namespace {
@@ -17,7 +19,12 @@ TEST(ScanTimer, RunsAtTheEnginesIntervalUntilStopped) {
   EXPECT_EQ(timer.interval(), 42);
   timer.setRunning(true, 1);  // a restart takes the new interval
   EXPECT_EQ(timer.interval(), 1);
-  for (int i = 0; i < 1000 && ticks == 0; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  // processEvents returns at once when nothing is pending, so the wait needs its own deadline.
+  const QDeadlineTimer deadline(2000);
+  while (ticks == 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(1);
+  }
   EXPECT_GT(ticks, 0);
   timer.setRunning(false, 1);
   EXPECT_FALSE(timer.isActive());

@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/mac.h"
 #include "store/preferences.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/netns.h"
 
 namespace corvane::test::hostile {

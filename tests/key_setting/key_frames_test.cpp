@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
 #include "security/key_frames.h"
 
 namespace corvane::security {
@@ -19,18 +20,7 @@ KeyBlock key(std::uint8_t first) {
   return k;  // bytes 8..15 must never reach a frame
 }
 
-std::vector<std::uint8_t> hex(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
+std::vector<std::uint8_t> hex(const std::string& text) { return corvane::test::hexBytes(text); }
 
 TEST(KeyFrames, MatchTheirLayouts) {
   const LocalParameters parameters{0x42, 0x01, 0x00};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
 #include "link/adapter_table.h"
 #include "link/sim_wire.h"
 #include "platform/clock.h"
@@ -22,18 +23,7 @@ const Mac kCard{0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
 const Mac kHost{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const Ipv4Address kTarget{10, 0, 0, 7};
 
-std::vector<std::uint8_t> hex(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
+std::vector<std::uint8_t> hex(const std::string& text) { return corvane::test::hexBytes(text); }
 
 std::vector<std::uint8_t> reply(const Mac& to, const Mac& from, const Ipv4Address& sender) {
   return test::arpReply(to, from, sender);

@@ -26,7 +26,7 @@
 #include "sim/av_images.h"
 #include "store/database.h"
 #include "store/preferences.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace corvane::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/scripted_user_interface.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace corvane::store {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "security/keys.h"
 #include "sim/av_images.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/netns.h"
 #include "upgrade/pib_backup.h"
 #include "upgrade_bench.h"

@@ -23,7 +23,7 @@
 #include "sim/av_images.h"
 #include "sim/hp1_device.h"
 #include "sim/medium.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 #include "upgrade/upgrade_services.h"
 
 namespace corvane::test {

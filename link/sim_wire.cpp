@@ -1,6 +1,7 @@
 #include "link/sim_wire.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -33,6 +34,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   bool send(const std::uint8_t* bytes, std::size_t length) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return false;
+    }
     if (length > kMaxWireFrame) {
       error_ = "frame too long";
       return false;
@@ -41,6 +46,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   int dispatch(int maxFrames, const FrameSink& sink) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return -1;
+    }
     int taken = wire_.takeFrames(this, maxFrames, sink);
     if (taken > 0 || params_.nonBlocking) return taken;
     // A blocking handle waits up to its read time-out for a first frame.
@@ -58,6 +67,7 @@ class SimWire::Handle final : public RawHandle {
   std::size_t snapLength() const { return params_.snapLength > 0 ? params_.snapLength : kMaxWireFrame; }
   std::vector<FilterInstruction> filter_;  // empty: accept everything
   std::deque<Pending> queue_;              // ordered by delivery time
+  std::atomic<bool> gone_{false};          // its interface was removed
 
  private:
   static constexpr std::size_t kMaxWireFrame = 1518;
@@ -87,7 +97,22 @@ void SimWire::addInterface(const std::string& name, const Mac& mac, const std::s
   entry.name = name;
   entry.mac = mac;
   entry.description = description;
+  entry.index = nextIndex_++;
   interfaces_.push_back(std::move(entry));
+}
+
+void SimWire::failHandles(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (Interface* entry = findInterface(name))
+    for (Handle* handle : entry->handles) handle->gone_ = true;
+}
+
+void SimWire::removeInterface(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Interface* entry = findInterface(name);
+  if (!entry) return;
+  for (Handle* handle : entry->handles) handle->gone_ = true;
+  std::erase_if(interfaces_, [&](const Interface& i) { return i.name == name; });
 }
 
 void SimWire::attach(const std::string& interface, std::shared_ptr<WireStation> station) {
@@ -146,7 +171,7 @@ bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& erro
     return false;
   }
   devices.clear();
-  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description});
+  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description, entry.index});
   return true;
 }
 
@@ -200,11 +225,16 @@ FrameWait SimWire::waitForFrames(std::span<RawHandle* const> handles, Clock&, st
   std::unique_lock lock(mutex_);
   for (;;) {
     std::uint64_t nextAt = UINT64_MAX;
-    for (RawHandle* raw : handles)
-      if (auto* handle = dynamic_cast<Handle*>(raw); handle && !handle->queue_.empty())
-        nextAt = std::min(nextAt, handle->queue_.front().deliverAt);
+    bool gone = false;
+    for (RawHandle* raw : handles) {
+      auto* handle = dynamic_cast<Handle*>(raw);
+      if (!handle) continue;
+      gone = gone || handle->gone_;
+      if (!handle->queue_.empty()) nextAt = std::min(nextAt, handle->queue_.front().deliverAt);
+    }
     const std::uint64_t now = clock_.nowMs();
     if (nextAt <= now) return FrameWait::Ready;
+    if (gone) return FrameWait::Failed;  // as a descriptor whose interface went away
     if (now >= deadlineMs) return FrameWait::DeadlinePassed;
     const std::uint64_t until = std::min(nextAt, deadlineMs);
     if (clock_.jumps()) {

@@ -39,6 +39,12 @@ class SimWire : public CaptureBackend {
 
   // Adds an interface; the library description may be empty.
   void addInterface(const std::string& name, const Mac& mac, const std::string& description = {});
+  // Unplugs an interface: it is no longer listed, and its open handles fail
+  // (dispatch -1, send false) as libpcap's do when their interface is gone.
+  // Added again under the same name, it is another interface with a new index.
+  void removeInterface(const std::string& name);
+  // The interface's open handles fail from now on; it stays listed as it was.
+  void failHandles(const std::string& name);
   void attach(const std::string& interface, std::shared_ptr<WireStation> station);
   void detachAll(const std::string& interface);
   // A frame from the medium side (not seen by the stations).
@@ -77,6 +83,7 @@ class SimWire : public CaptureBackend {
     std::string name;
     std::string description;
     Mac mac{};
+    unsigned index = 0;
     bool openFails = false;
     bool permissionDenied = false;
     bool ownFramesSeen = true;
@@ -99,6 +106,7 @@ class SimWire : public CaptureBackend {
   std::condition_variable delivered_;  // a frame was queued on some handle
   std::vector<Interface> interfaces_;
   bool listingFails_ = false;
+  unsigned nextIndex_ = 1;
 };
 
 }  // namespace corvane::link

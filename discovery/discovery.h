@@ -8,6 +8,7 @@
 // tries the lock and skips the tick when somebody else holds it; every
 // other entry point expects its caller to hold the lock.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -106,7 +107,8 @@ class Discovery final : public mme::DiscoveryHooks {
   void scanTimerTick();
   void runScanPhase();
   bool runFullScanStep();
-  // 1, or -1 when the module read failed (the key is then left as it was).
+  // 1, or -1 when the module read failed or the block holds no key (the
+  // key is then left as it was).
   int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
   void writeScanLog();
   bool running() const { return running_; }
@@ -138,7 +140,8 @@ class Discovery final : public mme::DiscoveryHooks {
   bool turboSeen() const { return turboSeen_; }
   ParameterImage& parameterImage() { return parameterImage_; }
   bool parameterImageCaptured() const { return parameterImageCaptured_; }
-  const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  // The key read at the last full step; none when that read failed.
+  const std::optional<security::KeyBlock>& avNetworkKey() const { return avNetworkKey_; }
   const std::string& avNetworkName() const { return avNetworkName_; }
   const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
   const std::string& hp1NetworkName() const { return hp1NetworkName_; }
@@ -205,7 +208,7 @@ class Discovery final : public mme::DiscoveryHooks {
   std::uint8_t missesTillDrop_ = kDefaultMissesTillDrop;
 
   // Network identification of the current card's local device.
-  security::KeyBlock avNetworkKey_{};
+  std::optional<security::KeyBlock> avNetworkKey_;
   std::string avNetworkName_;  // at most 39 characters
   KeyWindow hp1KeyWindow_{};
   std::string hp1NetworkName_;  // at most 45 characters

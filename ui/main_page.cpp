@@ -233,7 +233,7 @@ void MainPage::loadDatabase() {
 void MainPage::rescanNow() {
   withDeviceLock([this] {
     core_.session.autoScan().raiseForceScan();
-    if (!restartScanning()) core_.session.link().closeAllCards();
+    restartScanning();
     fillLocalList();
     networkChangeRefresh();
   });

@@ -2,6 +2,8 @@
 // Texts that start-up shows, shared with the command line.
 #include <string>
 
+#include "link/capture_setup.h"
+
 namespace corvane::app {
 
 inline constexpr char kAttentionCaption[] = "Attention!";
@@ -10,8 +12,11 @@ inline constexpr char kErrorCaption[] = "Error";
 // "<title> is already running.\nOnly one copy can run at a time."
 std::string alreadyRunningText(const std::string& programTitle);
 
-// How to let the program capture raw frames, naming the program's own path.
-std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath);
+// How to let the program capture raw frames: join the group, or the
+// capability of the capture helper, or of the program itself.
+std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice);
+// One line for the Main page's status line while no card may be opened.
+std::string captureNotPermittedStatusText();
 
 std::string unknownScenarioText(const std::string& scenario);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Texts that start-up shows, shared with the command line.
 #include <string>
+#include <vector>
 
 #include "link/capture_setup.h"
 
@@ -15,10 +16,10 @@ std::string alreadyRunningText(const std::string& programTitle);
 // How to let the program capture raw frames: join the group, or the
 // capability of the capture helper, or of the program itself.
 std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice);
-// One line for the Main page's status line while no card may be opened.
-std::string captureNotPermittedStatusText();
 
-std::string unknownScenarioText(const std::string& scenario);
+
+// Names the scenarios there are, so the user can pick one.
+std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios);
 
 // The path of the running program ("corvane" when it cannot be found).
 std::string currentProgramPath();

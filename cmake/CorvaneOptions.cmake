@@ -24,4 +24,3 @@ set(CORVANE_GROUP corvane CACHE STRING "The group whose members may run the capt
 # unless a build folder's helper sits beside them.
 set(CORVANE_CAPTURE_HELPER_PATH "/usr/${CMAKE_INSTALL_LIBEXECDIR}/corvane/corvane-capture" CACHE STRING
     "The installed capture helper")
-add_compile_definitions("CORVANE_VERSION=\"${PROJECT_VERSION}\"")

@@ -154,9 +154,14 @@ bool Discovery::runFullScanStep() {
     bool existed = false;
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
-    // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-    if (!readNetworkKey(av, turbo, key)) return true;
-    nameNetwork(av, record, existed, key);
+    if (readNetworkKey(av, turbo, key)) {
+      nameNetwork(av, record, existed, key);
+    } else if (!av) {
+      // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
+      return true;
+    } else if (avNetworkName_.empty()) {
+      avNetworkName_ = kUnknownNetworkName;  // no good read yet
+    }
   }
   copyToCardRecords(av);
   return true;
@@ -175,8 +180,10 @@ int Discovery::findLocalRecord(bool& existed) {
 
 bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
   if (av) {
-    // A failed read leaves the key zero: an unknown network.
-    readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key);
+    // A failed read keeps the key and the name of the last good one.
+    if (readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) != 1 ||
+        key == security::KeyBlock{})
+      return false;
     avNetworkKey_ = key;
     return true;
   }

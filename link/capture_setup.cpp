@@ -115,3 +115,19 @@ std::string permissionFixText(const PermissionAdvice& advice) {
 }
 
 }  // namespace corvane::link
+
+namespace corvane::link {
+
+std::string permissionFixLine(const PermissionAdvice& advice) {
+  switch (advice.fix) {
+    case PermissionAdvice::Fix::JoinGroup:
+      return "join the group " + advice.group + " (sudo adduser $USER " + advice.group + "), then log in again";
+    case PermissionAdvice::Fix::SetCapability:
+      return "once: sudo setcap cap_net_raw+ep " + advice.helperPath;
+    case PermissionAdvice::Fix::RunAsRoot:
+      break;
+  }
+  return "run as root, or once: sudo setcap cap_net_raw+ep " + advice.programPath;
+}
+
+}  // namespace corvane::link

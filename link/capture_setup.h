@@ -48,7 +48,9 @@ bool dropCapabilities(const char* program);
 // installed one. Empty when there is none.
 std::string findCaptureHelper(const std::string& programPath);
 
-// One line for every front end: what the user runs to be allowed to capture.
+// For every front end: what the user runs to be allowed to capture, as a
+// paragraph for a message and as one line for a status line.
 std::string permissionFixText(const PermissionAdvice& advice);
+std::string permissionFixLine(const PermissionAdvice& advice);
 
 }  // namespace corvane::link

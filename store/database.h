@@ -78,7 +78,7 @@ enum class LoadResult {
   Truncated,     // the file ended early: what came before it was kept
 };
 
-enum class SaveResult { Saved, NothingToSave, Failed };
+enum class SaveResult { Saved, Failed };
 
 // Texts of the fresh start's per-card network names.
 inline constexpr char kScanningNetworkName[] = "Scanning..Re-Click after few secs";
@@ -121,7 +121,7 @@ class DeviceDatabase {
 
   // Reads the file into the records, the layout, `currentCard` and `cards`.
   LoadResult loadDatabase(std::int32_t& currentCard, discovery::CardNetworks& cards);
-  // Replaces the file as a whole (owner-only); with no records nothing is written.
+  // Replaces the file as a whole (owner-only); an empty table is saved as such.
   SaveResult saveDatabase(std::int32_t currentCard, const discovery::CardNetworks& cards);
   // Fresh start: detection on every card, network names by family, no records.
   void initialDetection(std::int32_t& currentCard, discovery::CardNetworks& cards);

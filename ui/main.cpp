@@ -91,7 +91,9 @@ PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core, Wor
         corvane::ui::MainPageContext{core, pictures, nullptr, mainPageHooks(workflows)}, parent);
     workflows.mainPage = page;
     // The device reboots after an upgrade: show it as it is now.
-    workflows.upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome) { page->rescanNow(); };
+    workflows.upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome outcome) {
+      page->upgradeFinished(outcome);
+    };
     return page;
   };
   factories.privacy = workflows.membership.privacyPageFactory([&workflows] {
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
   corvane::app::SessionOptions options;
   options.simulateScenario = guiOptions.simulate;
   options.simulatorFactory = corvane::sim::makeSimulatedBackend;
+  options.knownScenarios = corvane::sim::scenarioNames();
   if (capture.backend) {
     options.backend = std::move(capture.backend);
     options.permissionAdvice = capture.advice;

@@ -33,6 +33,7 @@
 #include "link/capture_protocol.h"
 #include "link/capture_rules.h"
 #include "link/pcap_backend.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ int usage() {
 int main(int argc, char** argv) {
   keepOnlyRawCapture();
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("corvane-capture %s\n%s\n", CORVANE_VERSION, pcap_lib_version());
+    std::printf("corvane-capture %s\n%s\n", corvane::kProgramVersion, pcap_lib_version());
     return 0;
   }
   if (argc != 3 || std::strcmp(argv[1], "--parent") != 0) return usage();

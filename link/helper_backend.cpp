@@ -28,6 +28,7 @@ using namespace helper;
 constexpr int kReplyTimeoutMs = 5000;          // a helper that says nothing for this long is stuck
 constexpr std::size_t kMaxQueuedFrames = 4096;  // per handle, like a full capture ring
 constexpr int kExitWaitMs = 1000;               // for the helper to end after its socket closed
+constexpr int kMaxWaitPasses = 100000;          // socket wake-ups within one wait for frames
 
 using Frame = std::vector<std::uint8_t>;
 
@@ -195,6 +196,13 @@ class HelperHandle final : public RawHandle {
     std::lock_guard hold(connection_->mutex);
     return lastError_;
   }
+  // The socket all handles share: readable when a frame for any of them came.
+  int selectableFd() const override { return connection_->socket; }
+  // With the mutex held: whether a frame waits in this handle's queue.
+  bool hasQueuedFrame() const {
+    const auto it = connection_->queues.find(id_);
+    return it != connection_->queues.end() && !it->second.empty();
+  }
 
  private:
   // With the mutex held: the waiting frames, up to maxFrames (all for 0 or less).
@@ -312,6 +320,23 @@ bool HelperBackend::queryMac(const std::string& name, Mac& mac) {
   if (!answer || !*answer) return false;
   mac = **answer;
   return true;
+}
+
+FrameWait HelperBackend::waitForFrames(std::span<RawHandle* const> handles, Clock& clock, std::uint64_t deadlineMs) {
+  // Each pass drains the socket, so the next poll blocks until a new datagram
+  // comes; the count only bounds a helper that floods other handles.
+  for (int pass = 0; pass < kMaxWaitPasses; ++pass) {
+    {
+      std::lock_guard hold(connection_->mutex);
+      connection_->drain();
+      for (RawHandle* handle : handles)
+        if (handle && static_cast<HelperHandle*>(handle)->hasQueuedFrame()) return FrameWait::Ready;
+      if (connection_->broken) return FrameWait::Failed;
+    }
+    const FrameWait wait = waitOnSelectable(handles, clock, deadlineMs);
+    if (wait != FrameWait::Ready) return wait;
+  }
+  return clock.nowMs() >= deadlineMs ? FrameWait::DeadlinePassed : FrameWait::Ready;
 }
 
 std::unique_ptr<RawHandle> HelperBackend::open(const std::string& name, const OpenParams& params,

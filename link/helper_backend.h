@@ -33,6 +33,9 @@ class HelperBackend final : public CaptureBackend {
   bool listDevices(std::vector<CaptureDevice>& devices, std::string& error) override;
   bool queryMac(const std::string& name, Mac& mac) override;
   std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params, OpenError& error) override;
+  // Frames that came over the socket wait in the handles' queues, where
+  // poll() cannot see them: those count first, then the socket is polled.
+  FrameWait waitForFrames(std::span<RawHandle* const> handles, Clock& clock, std::uint64_t deadlineMs) override;
 
   pid_t helperPid() const;
   struct Connection;

@@ -22,6 +22,7 @@
 #include "link/capture_rules.h"
 #include "link/helper_backend.h"
 #include "link/pcap_backend.h"
+#include "platform/clock.h"
 #include "support/arp_frames.h"
 #include "support/netns.h"
 #include "support/temp_folder.h"
@@ -137,6 +138,23 @@ TEST_F(HelperVeth, HandsOverOnlyManagementFramesAndArpWhateverTheFilter) {
     // The AV frame behind it arrives: by then the IPv4 frame was seen and withheld.
     EXPECT_EQ(arrivalsUntil(*card, 0xB2), std::vector<std::uint8_t>{0xB2}) << "own filter " << ownFilter;
   }
+}
+
+TEST_F(HelperVeth, AWaitSeesFramesAlreadyTakenFromTheSocket) {
+  OpenError error;
+  auto second = helper->open(ns.cardEnd(), OpenParams{}, error);
+  ASSERT_TRUE(second) << error.text;
+  SystemClock& clock = SystemClock::instance();
+  RawHandle* const waitOn[] = {second.get()};
+  EXPECT_EQ(helper->waitForFrames(waitOn, clock, clock.nowMs() + 20), FrameWait::DeadlinePassed);
+
+  const Bytes av = frameOf(VethNamespace::kPeerMac, kEtherTypeHomePlugAv, 0xD1);
+  ASSERT_TRUE(peer->send(av.data(), av.size()));
+  // Taking the first handle's copy reads the second's off the socket too:
+  // the wait must still see it waiting.
+  ASSERT_EQ(arrivals(*card, 0xD1), 1);
+  EXPECT_EQ(helper->waitForFrames(waitOn, clock, clock.nowMs() + 10000), FrameWait::Ready);
+  EXPECT_EQ(arrivals(*second, 0xD1, 1), 1);
 }
 
 TEST(HelperProcess, EndsWhenItsParentIsKilled) {

@@ -96,7 +96,7 @@ StationContext Discovery::stationContext() const {
   context.av = currentIsAv_;
   context.missesTillDrop = missesTillDrop_;
   if (currentIsAv_) {
-    if (avNetworkKey_) context.networkKey = *avNetworkKey_;
+    context.networkKey = avNetworkKey_;
     context.networkName = avNetworkName_;
   } else {
     context.networkKey = hp1KeyWindow_;

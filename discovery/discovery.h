@@ -8,7 +8,6 @@
 // tries the lock and skips the tick when somebody else holds it; every
 // other entry point expects its caller to hold the lock.
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -80,7 +79,6 @@ class Discovery final : public mme::DiscoveryHooks {
 
   DiscoveryServices services;
   ScanSettings settings;
-  PendingDeviceAssignment pendingAssignment;
 
   // Local detection.
   void clearLocalPresence();
@@ -140,8 +138,10 @@ class Discovery final : public mme::DiscoveryHooks {
   bool turboSeen() const { return turboSeen_; }
   ParameterImage& parameterImage() { return parameterImage_; }
   bool parameterImageCaptured() const { return parameterImageCaptured_; }
-  // The key read at the last full step; none when that read failed.
-  const std::optional<security::KeyBlock>& avNetworkKey() const { return avNetworkKey_; }
+  const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  // Whether the last full step read the AV local device's key (avNetworkKey
+  // then holds it; otherwise it holds the last one read, or none).
+  bool avNetworkKeyRead() const { return avNetworkKeyRead_; }
   const std::string& avNetworkName() const { return avNetworkName_; }
   const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
   const std::string& hp1NetworkName() const { return hp1NetworkName_; }
@@ -208,7 +208,8 @@ class Discovery final : public mme::DiscoveryHooks {
   std::uint8_t missesTillDrop_ = kDefaultMissesTillDrop;
 
   // Network identification of the current card's local device.
-  std::optional<security::KeyBlock> avNetworkKey_;
+  security::KeyBlock avNetworkKey_{};
+  bool avNetworkKeyRead_ = false;
   std::string avNetworkName_;  // at most 39 characters
   KeyWindow hp1KeyWindow_{};
   std::string hp1NetworkName_;  // at most 45 characters

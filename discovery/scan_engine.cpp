@@ -140,6 +140,7 @@ bool Discovery::runFullScanStep() {
   link_.openAllCards();
   currentIsAv_ = false;
   currentIsTurbo_ = false;
+  avNetworkKeyRead_ = false;
 
   const bool av = detectAvLocalDevices();
   const bool turbo = !av && detectTurboLocalDevices();
@@ -181,13 +182,10 @@ int Discovery::findLocalRecord(bool& existed) {
 bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
   if (av) {
     // A failed read keeps the key and the name of the last good one.
-    if (readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) != 1 ||
-        key == security::KeyBlock{}) {
-      avNetworkKey_.reset();  // nothing is ever sent with a key that was not read
-      return false;
-    }
-    avNetworkKey_ = key;
-    return true;
+    avNetworkKeyRead_ = readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) == 1 &&
+                        key != security::KeyBlock{};
+    if (avNetworkKeyRead_) avNetworkKey_ = key;
+    return avNetworkKeyRead_;
   }
   if (turbo) {
     layer_.sendLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
@@ -235,7 +233,7 @@ void Discovery::copyToCardRecords(bool av) {
     if (card != currentCard_) continue;
     network.networkKey.fill(0);
     if (av) {
-      network.networkKey = avNetworkKey_.value_or(security::KeyBlock{});
+      network.networkKey = avNetworkKey_;
       setFixedText(network.networkName, avNetworkName_);
     } else {
       std::copy(hp1KeyWindow_.begin(), hp1KeyWindow_.end(), network.networkKey.begin());

@@ -317,6 +317,7 @@ int KeySetting::setLocalNetworkKey(const KeyBlock& key) {
     case Family::Av: return setAvLocalKey(key);
     case Family::HomePlug1: break;
   }
+  if (!localParametersKnown()) return kKeyNotConfirmed;
   // The image takes the new parameters and key, and the read-back must match them.
   return sendKeySlot(kBroadcastMac, kNetworkSlot, key, kNetworkSlot, true, false);
 }
@@ -355,6 +356,8 @@ void KeySetting::restoreLocalNetwork() {
     case Family::Av: setAvLocalKey(networkKey); return;
     case Family::HomePlug1: break;
   }
+  // Without the device's own parameters there is nothing to put back.
+  if (!localParametersKnown()) return;
   const KeyBlock ownKey = keyFromImage(discovery_.parameterImage(), kImageSlotZeroKeyOffset);
   sendKeySlot(kBroadcastMac, kSlotZero, ownKey, kNetworkSlot, true, true);
   sendKeySlot(kBroadcastMac, kNetworkSlot, networkKey, kNetworkSlot, true, false);
@@ -369,9 +372,9 @@ bool KeySetting::joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std:
   if (!networkName) {
     networkKey = makeTestNetworkKey(kind);
   } else if (kind == Family::Av && add) {
-    // The network's own key, as the last full step read it; without one there is nothing to add the device with.
-    if (!discovery_.avNetworkKey()) return false;
-    networkKey = *discovery_.avNetworkKey();
+    // The device joins the network the local device is on: a key not read is no key.
+    if (!discovery_.avNetworkKeyRead()) return false;
+    networkKey = discovery_.avNetworkKey();
   } else {
     networkKey = deriveNetworkKey(*networkName, kind);
   }

@@ -67,6 +67,13 @@ int CliContext::prepare() {
   return kExitOk;
 }
 
+store::Preferences CliContext::loadPreferences() {
+  std::vector<std::string> notes;
+  store::Preferences preferences = store::loadPreferences(workdir_.string(), &notes);
+  for (const std::string& note : notes) error(note);
+  return preferences;
+}
+
 void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << "\n"; }
 
 bool CliContext::finishArguments(const Arguments& args, std::string_view command) {

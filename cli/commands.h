@@ -15,6 +15,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;       // the operation failed
 inline constexpr int kExitUsage = 2;         // the command line was wrong
 inline constexpr int kExitNotAvailable = 2;  // the command is not built yet
+inline constexpr int kExitNotSaved = 3;      // the work was done but its file (database, report) was not written
 
 class CliContext;
 using CommandFn = int (*)(CliContext& context, Arguments& args);

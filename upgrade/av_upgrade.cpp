@@ -31,9 +31,9 @@ struct UpgradeFiles {
 
 // Reads and checks both files and stamps the block; the message of the first problem, or null.
 const char* loadFiles(const AvUpgradeRequest& request, const Mac& destination, UpgradeFiles& files) {
-  if (!readWholeFile(request.nvmFilePath, files.image)) return kTextCannotOpenFirmware;
+  if (!readWholeFile(request.nvmFilePath, files.image, kFirmwareImageReadLimit)) return kTextCannotOpenFirmware;
   if (!firmwareImageSound(files.image)) return kTextWrongNvmHeader;
-  if (!readWholeFile(request.pibFilePath, files.block)) return kTextCannotOpenPib;
+  if (!readWholeFile(request.pibFilePath, files.block, kParameterBlockReadLimit)) return kTextCannotOpenPib;
   discovery::ParameterBlock pib;
   const int validation = pib.attachParameterBlock(files.block);
   if (validation != discovery::kPibOk && validation != discovery::kPibNotVersion33) return kTextPibOperation;

@@ -187,12 +187,12 @@ int TurboUpgrade::sendLoaderModules(const std::string& imagePath, const std::str
                                     std::uint32_t& moduleMask) {
   // Read-only: a firmware file the user may not write is still a good one.
   std::vector<std::uint8_t> image, config;
-  if (!readWholeFile(imagePath, image)) {
+  if (!readWholeFile(imagePath, image, kTurboImageReadLimit)) {
     fail(kTextCannotOpenImage);
     return 0;
   }
   const bool haveConfig = !configPath.empty();
-  if (haveConfig && !readWholeFile(configPath, config)) {
+  if (haveConfig && !readWholeFile(configPath, config, kTurboConfigReadLimit)) {
     fail(kTextCannotOpenConfig);
     return 0;
   }
@@ -263,7 +263,7 @@ int TurboUpgrade::checkSection(std::uint32_t moduleMask, const ConfigSection& se
 int TurboUpgrade::verifyLoaderModules(std::uint32_t moduleMask, const std::string& imagePath,
                                       const std::string& configPath) {
   std::vector<std::uint8_t> image;
-  if (!readWholeFile(imagePath, image)) {
+  if (!readWholeFile(imagePath, image, kTurboImageReadLimit)) {
     fail(kTextCannotOpenImage);
     return 0;
   }
@@ -274,7 +274,7 @@ int TurboUpgrade::verifyLoaderModules(std::uint32_t moduleMask, const std::strin
   }
   if (configPath.empty()) return 1;
   std::vector<std::uint8_t> config;
-  if (!readWholeFile(configPath, config)) {
+  if (!readWholeFile(configPath, config, kTurboConfigReadLimit)) {
     fail(kTextCannotOpenConfig);
     return 0;
   }

@@ -20,8 +20,12 @@ std::string captureNotPermittedText(const std::string& programTitle, const std::
          programPath;
 }
 
-std::string unknownScenarioText(const std::string& scenario) {
-  return "Unknown scenario \"" + scenario + "\": there is no simulated network of that name.";
+std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios) {
+  std::string text = "Unknown scenario \"" + scenario + "\": there is no simulated network of that name";
+  if (knownScenarios.empty()) return text + ".";
+  text += ", nor a readable scenario file.\nThe simulated networks are:";
+  for (const std::string& name : knownScenarios) text += " " + name;
+  return text + ".";
 }
 
 std::string currentProgramPath() {

@@ -1,6 +1,7 @@
 #pragma once
 // Texts that start-up shows, shared with the command line.
 #include <string>
+#include <vector>
 
 namespace corvane::app {
 
@@ -13,7 +14,8 @@ std::string alreadyRunningText(const std::string& programTitle);
 // How to let the program capture raw frames, naming the program's own path.
 std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath);
 
-std::string unknownScenarioText(const std::string& scenario);
+// Names the scenarios there are, so the user can pick one.
+std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios);
 
 // The path of the running program ("corvane" when it cannot be found).
 std::string currentProgramPath();

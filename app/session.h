@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/auto_scan.h"
 #include "app/folders.h"
@@ -30,6 +31,7 @@ struct SessionOptions {
   std::optional<std::string> lockPath;          // unset: defaultLockPath()
   std::optional<std::string> simulateScenario;  // --simulate SCENARIO; unset: the machine's cards
   BackendFactory simulatorFactory;              // the simulator's scenarios; unset: none known
+  std::vector<std::string> knownScenarios;      // their names, for the unknown-scenario message
   std::unique_ptr<link::CaptureBackend> backend;  // injected; overrides the two above
   std::unique_ptr<Clock> clock;                   // unset: the system clock
   std::string programPath;                        // unset: this process's own file

@@ -14,7 +14,8 @@ int runStartup(Session& session, const WindowRunner& runWindow) {
     return 0;
   }
   if (!session.connectBackend()) {
-    session.ui().messageBox(unknownScenarioText(session.options().simulateScenario.value_or("")),
+    session.ui().messageBox(unknownScenarioText(session.options().simulateScenario.value_or(""),
+                                                session.options().knownScenarios),
                             kErrorCaption, MessageIcon::Error);
     return 1;
   }

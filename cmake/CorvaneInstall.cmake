@@ -17,7 +17,6 @@ set(CORVANE_TOOLKIT_PROGRAMS pcapdevs int6kstat int6krule CACHE STRING
 set(CORVANE_TOOLKIT_CAPTURE_PROGRAMS int6kstat CACHE STRING "Toolkit programs that need the capture capabilities")
 set(CORVANE_GROUP corvane CACHE STRING "The group whose members may capture with the installed programs")
 set(CORVANE_HOMEPAGE "https://www.example.com/corvane")
-set(CORVANE_RELEASE_DATE "2026-12-18")  # of PROJECT_VERSION, for the AppStream release entry
 set(CORVANE_DESKTOP_ID com.example.corvane)
 
 set(corvane_packaging ${CMAKE_SOURCE_DIR}/packaging)

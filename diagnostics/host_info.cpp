@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef CORVANE_VERSION_PARTS
-#define CORVANE_VERSION_PARTS 0, 0, 0, 0
-#endif
+#include "platform/version.h"
+
 
 namespace corvane::diagnostics {
 
@@ -86,18 +85,10 @@ int processorTypeOf(std::string_view machine) {
   return 0;
 }
 
-FileVersion programVersion() { return FileVersion{CORVANE_VERSION_PARTS}; }
-
-std::string fileVersionText(const FileVersion& version) {
-  char text[64];
-  std::snprintf(text, sizeof text, "v%d.%d.%d.%d g", version[0], version[1], version[2], version[3]);
-  return text;
-}
-
 std::string moduleVersionText(const std::string& fileName) {
   std::error_code ec;
   if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return "Not Present";
-  return fileVersionText(programVersion());
+  return kProgramVersion;
 }
 
 }  // namespace corvane::diagnostics

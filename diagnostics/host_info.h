@@ -32,11 +32,8 @@ std::array<int, 3> releaseNumbers(std::string_view release);
 // Pentium 586, Itanium 2200), for the machine name uname gives; 0 for others.
 int processorTypeOf(std::string_view machine);
 
-// "v%d.%d.%d.%d g" of the version compiled into this program, or "Not
+// The version compiled into this program (the one About shows), or "Not
 // Present" when the file cannot be found.
 std::string moduleVersionText(const std::string& fileName);
-using FileVersion = std::array<std::uint16_t, 4>;
-std::string fileVersionText(const FileVersion& version);
-FileVersion programVersion();
 
 }  // namespace corvane::diagnostics

@@ -10,6 +10,7 @@
 #include "diagnostics/time_text.h"
 #include "discovery/local_device.h"
 #include "discovery/remote_records.h"
+#include "platform/version.h"
 #include "platform/mac.h"
 #include "security/keys.h"
 
@@ -194,7 +195,7 @@ std::string reportText(ReportInput& input, const HostInfo& host, std::int64_t no
   const store::Preferences& prefs = *input.preferences;
   TextSink sink;
   sink.raw("Diagnostics Report:\t\t\t\t\t" + calendarText(now) + "\n");
-  sink.raw(format("Utility %s\n", kReleaseLabel));
+  sink.raw(std::string(kReleasedPrefix) + kReleaseDate + "\n");
   sink.raw(std::string(prefs.noticeText, strnlen(prefs.noticeText, sizeof prefs.noticeText)) + "\n\n");
   sink.raw("Host Computer Information:\n");
   sink.raw(std::string(kRuleLength, '-'));

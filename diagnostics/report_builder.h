@@ -22,7 +22,7 @@ namespace corvane::diagnostics {
 inline constexpr std::size_t kHostTextMax = 79;      // computer and user names
 inline constexpr int kTechnicalLevel = 2;  // diagnosticsLevel that adds technical lines and columns
 inline constexpr char kLibraryName[] = "libpcap";    // the capture library
-inline constexpr char kReleaseLabel[] = "Beta: December 18, 2009";
+inline constexpr char kReleasedPrefix[] = "Utility released ";  // the release date follows
 inline constexpr char kNotEnteredText[] = "--- not entered ---";
 inline constexpr char kNoDeviceText[] = "   No HomePlug Device Connected";
 

@@ -187,7 +187,7 @@ class Discovery final : public mme::DiscoveryHooks {
   std::int32_t currentCard_ = 0;
   bool currentIsAv_ = false;
   bool currentIsTurbo_ = false;
-  std::string avChipText_;     // at most 7 characters
+  std::string avChipText_;     // a name of avChipName
   std::string avVersionText_;  // at most 64 characters
   std::string turboVersionText_;
   std::string turboVendorText_;

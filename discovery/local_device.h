@@ -42,14 +42,26 @@ struct LocalDevice {
   std::int32_t writeKb = 0;
 };
 
-// AV chip names by the device id of a get-version confirmation; empty for others.
+// AV chip names by the device id of a get-version confirmation, as
+// Wireshark's HomePlug AV dissector names them; empty for others.
 inline std::string_view avChipName(std::uint8_t deviceId) {
   switch (deviceId) {
-    case 1: return "INT6000";
-    case 2: return "INT6300";
-    case 3: return "INT6400";
+    case 0x01: return "INT6000";
+    case 0x02: return "INT6300";
+    case 0x03: return "INT6400";
+    case 0x04: return "AR7400";
+    case 0x05: return "AR6405";
+    case 0x20: return "QCA7450/QCA7420";
+    case 0x21: return "QCA6410/QCA6411";
+    case 0x22: return "QCA7000";
     default: return {};
   }
+}
+
+// Whether the firmware upgrade knows how to write this chip's flash: only
+// the Intellon generation's module path is known.
+inline bool avChipUpgradable(std::string_view chip) {
+  return chip == "INT6000" || chip == "INT6300" || chip == "INT6400";
 }
 
 }  // namespace corvane::discovery

@@ -54,6 +54,9 @@ std::optional<std::string> nameFromOtherRecord(const store::DeviceDatabase& data
   return std::string(recordNetworkName(database.record(other - 1)));
 }
 
+// The record keeps its network's name and key as a pair: only a private
+// network that another record names moves it on; a public or unknown key
+// names the network without renaming the one the record holds.
 std::string nameForExistingRecord(store::DeviceDatabase& database, store::DeviceRecord& record,
                                   const IdentifyRequest& request) {
   if (auto name = publicName(request.key, request.av)) return *name;
@@ -61,6 +64,7 @@ std::string nameForExistingRecord(store::DeviceDatabase& database, store::Device
   if (request.av) {
     if (auto name = nameFromOtherRecord(database, request.key, true)) {
       storeKey(record, request.key, true);
+      setFixedText(record.recordNetworkName, *name);
       return *name;
     }
   }
@@ -74,6 +78,7 @@ std::string nameForNewRecord(store::DeviceDatabase& database, store::DeviceRecor
   if (request.av) name = nameFromOtherRecord(database, request.key, true);
   if (!name) name = publicName(request.key, request.av);
   storeKey(record, request.key, request.av);
+  setFixedText(record.recordNetworkName, name.value_or(kUnknownNetworkName));
   return name.value_or(kUnknownNetworkName);
 }
 
@@ -98,20 +103,14 @@ bool isPublicNetwork(std::string_view networkName, bool av) {
 std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyRequest& request) {
   store::DeviceRecord* record = database.recordAt(request.recordIndex);
   if (!record) return kUnknownNetworkName;
-  if (request.recordNetwork) {
+  if (request.recordNetwork && !isZeroKey(request.key, request.av)) {
     setFixedText(record->recordNetworkName, *request.recordNetwork);
     storeKey(*record, request.key, request.av);
   }
-  std::string name;
-  if (isZeroKey(request.key, request.av)) {
-    // A failed read: nothing to compare, and nothing to learn for the record.
-    name = kUnknownNetworkName;
-  } else {
-    name = request.existingRecord ? nameForExistingRecord(database, *record, request)
-                                  : nameForNewRecord(database, *record, request);
-  }
-  setFixedText(record->recordNetworkName, name);
-  return name;
+  // A failed read: nothing to compare, and nothing to learn for the record.
+  if (isZeroKey(request.key, request.av)) return kUnknownNetworkName;
+  return request.existingRecord ? nameForExistingRecord(database, *record, request)
+                                : nameForNewRecord(database, *record, request);
 }
 
 }  // namespace corvane::discovery

@@ -46,9 +46,12 @@ struct IdentifyRequest {
   std::optional<std::string> recordNetwork;
 };
 
-// Names the network and stores the name (and, where the rules say so, the
-// key) in the local device's record. Returns the name. An all-zero key, the
-// result of a failed read, is an unknown network.
+// Names the network: the public name of a public key, else the network
+// name of the record whose key equals the key read. The local device's
+// record takes a name and key only together (a new record, a network set
+// by the user, a private network another record names); a public or
+// unknown key leaves it as it was. An all-zero key, the result of a failed
+// read, is an unknown network and teaches the record nothing.
 std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyRequest& request);
 
 }  // namespace corvane::discovery

@@ -177,4 +177,11 @@ int ParameterBlock::setParameterBlockChecksum(std::span<std::uint8_t> image) {
   return validation;
 }
 
+bool parameterBlockSound(std::span<std::uint8_t> block) {
+  ParameterBlock pib;
+  if (pib.attachParameterBlock(block) != kPibOk || block.size() != kPibLength) return false;
+  // A block with its checksum word in place sums to zero.
+  return mme::checksum32(block, 0) == 0;
+}
+
 }  // namespace corvane::discovery

@@ -51,4 +51,8 @@ class ParameterBlock {
   bool validated_ = false;
 };
 
+// A whole block as a device keeps it: version 3.3, exactly the length it
+// states, every content rule, and its own checksum word right.
+bool parameterBlockSound(std::span<std::uint8_t> block);
+
 }  // namespace corvane::discovery

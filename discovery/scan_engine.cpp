@@ -1,7 +1,7 @@
 // The scan cycle: timer ticks that pump replies and spread the requests of a
 // cycle over phases 1 to 5, and the full step at phase 7 that ages the
-// remote devices, reopens the cards, detects the local devices again and
-// names the network.
+// remote devices, lists the cards again (opening only new ones), detects the
+// local devices again and names the network.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,7 +47,6 @@ bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan)
 void Discovery::stopScanning() {
   running_ = false;
   if (services.timerChanged) services.timerChanged(false, timerIntervalMs());
-  link_.closeAllCards();
 }
 
 void Discovery::startScanning() {
@@ -135,7 +134,6 @@ void Discovery::queryRates() {
 }
 
 bool Discovery::runFullScanStep() {
-  link_.closeAllCards();
   clearLocalPresence();
   link_.openAllCards();
   currentIsAv_ = false;
@@ -154,9 +152,14 @@ bool Discovery::runFullScanStep() {
     bool existed = false;
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
-    // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-    if (!readNetworkKey(av, turbo, key)) return true;
-    nameNetwork(av, record, existed, key);
+    if (readNetworkKey(av, turbo, key)) {
+      nameNetwork(av, record, existed, key);
+    } else if (!av) {
+      // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
+      return true;
+    } else if (avNetworkName_.empty()) {
+      avNetworkName_ = kUnknownNetworkName;  // no good read yet
+    }
   }
   copyToCardRecords(av);
   return true;
@@ -175,8 +178,10 @@ int Discovery::findLocalRecord(bool& existed) {
 
 bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
   if (av) {
-    // A failed read leaves the key zero: an unknown network.
-    readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key);
+    // A failed read keeps the key and the name of the last good one.
+    if (readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) != 1 ||
+        key == security::KeyBlock{})
+      return false;
     avNetworkKey_ = key;
     return true;
   }

@@ -12,6 +12,7 @@ namespace {
 const std::string kNoName;
 constexpr int kExchangeDispatchCount = 2;
 constexpr std::size_t kEtherTypeOffset = 12;
+constexpr int kDrainPasses = 64;
 
 // frame holds at least kMinFrameLength bytes.
 bool isEtherType(const std::uint8_t* frame, std::uint16_t etherType) {
@@ -36,6 +37,16 @@ std::string Link::cutDescription(const std::string& text) {
 
 bool Link::enumerateCards() {
   closeAllCards();
+  errorText_.clear();
+  std::vector<CaptureDevice> devices;
+  const bool listed = backend_.listDevices(devices, errorText_);
+  return listCards({}, std::move(devices), listed);
+}
+
+// Rebuilds the table in the library's order; `kept` holds the handles that
+// stay open, by the device's new position.
+bool Link::listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept,
+                     std::vector<CaptureDevice> devices, bool listed) {
   adapterCount_ = 0;
   lastFrame_ = {};
   for (auto& entry : adapterTable_) entry = AdapterEntry{};
@@ -43,10 +54,8 @@ bool Link::enumerateCards() {
   openFailure_.fill(OpenFailure::None);
   for (auto& text : openErrorText_) text.clear();
   for (auto& text : openWarningText_) text.clear();
-
-  errorText_.clear();
-  std::vector<CaptureDevice> devices;
-  listingFailed_ = !backend_.listDevices(devices, errorText_);
+  deviceList_.clear();
+  listingFailed_ = !listed;
   if (listingFailed_) return false;
   deviceList_ = std::move(devices);
   if (deviceList_.size() > static_cast<std::size_t>(kMaxCards)) deviceList_.resize(kMaxCards);
@@ -60,6 +69,7 @@ bool Link::enumerateCards() {
                                   : (device.description.empty() ? device.name : device.description);
     if (description.size() > kDescriptionSize - 1) description.resize(kDescriptionSize - 1);
     std::memcpy(adapterTable_[adapterCount_].description, description.c_str(), description.size() + 1);
+    adapterTable_[adapterCount_].captureHandle = std::move(kept[static_cast<std::size_t>(adapterCount_)]);
     ++adapterCount_;
   }
   return true;
@@ -108,14 +118,57 @@ bool Link::openCard(int card) {
   openFailure_[card] = OpenFailure::None;
   openErrorText_[card].clear();
   openWarningText_[card] = error.warning;
+  handle->openWarning = error.warning;
   adapterTable_[card].captureHandle = std::move(handle);
   return true;
 }
 
+// Handles stay open from one listing to the next: closing and opening a
+// capture costs the kernel tens of milliseconds, and a program that dropped
+// its capture privileges could not open them again. A card's handle is
+// replaced only when its interface is gone, came back as another interface
+// (a new index under the same name), or the handle failed; what waits in a
+// kept handle is read off, as a fresh one would not have it.
 bool Link::openAllCards() {
-  enumerateCards();
-  for (int card = 0; card < adapterCount_; ++card) openCard(card);
+  std::array<std::unique_ptr<CardHandle>, kMaxCards> kept;
+  std::vector<CaptureDevice> devices;
+  errorText_.clear();
+  const bool listed = backend_.listDevices(devices, errorText_);
+  if (listed) {
+    if (devices.size() > static_cast<std::size_t>(kMaxCards)) devices.resize(kMaxCards);
+    for (int card = 0; card < adapterCount_ && static_cast<std::size_t>(card) < deviceList_.size(); ++card) {
+      std::unique_ptr<CardHandle>& handle = adapterTable_[card].captureHandle;
+      if (!handle || handle->failed) continue;
+      const CaptureDevice& old = deviceList_[card];
+      for (std::size_t now = 0; now < devices.size(); ++now)
+        if (!kept[now] && devices[now].name == old.name && devices[now].interfaceIndex == old.interfaceIndex) {
+          kept[now] = std::move(handle);
+          break;
+        }
+    }
+  }
+  closeAllCards();
+  listCards(std::move(kept), std::move(devices), listed);
+  for (int card = 0; card < adapterCount_; ++card) {
+    if (CardHandle* handle = adapterTable_[card].captureHandle.get()) {
+      openWarningText_[card] = handle->openWarning;
+      dropWaitingFrames(card);
+    } else {
+      openCard(card);
+    }
+  }
   return true;
+}
+
+void Link::dropWaitingFrames(int card) {
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  const FrameSink drop = [](const std::uint8_t*, std::size_t) {};
+  // A count of 0 takes every frame that waits; the passes bound a capture that keeps filling.
+  for (int pass = 0; pass < kDrainPasses; ++pass) {
+    const int taken = handle.capture->dispatch(0, drop);
+    if (taken < 0) handle.failed = true;
+    if (taken <= 0) break;
+  }
 }
 
 bool Link::closeCard(int card) {
@@ -137,7 +190,10 @@ bool Link::sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length) 
   std::memcpy(frame, bytes, length);
   const std::size_t wireLength = length < kMinFrameLength ? kMinFrameLength : length;
   if (isEtherType(frame, kEtherTypeHomePlugAv)) lastAvDestination_[card] = macFromBytes(frame);
-  return adapterTable_[card].captureHandle->send->send(frame, wireLength);
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  if (handle.send->send(frame, wireLength)) return true;
+  handle.failed = true;  // reopened at the next listing
+  return false;
 }
 
 void Link::storeFrame(const std::uint8_t* bytes, std::size_t length) {
@@ -147,8 +203,10 @@ void Link::storeFrame(const std::uint8_t* bytes, std::size_t length) {
 
 const LastFrame* Link::receiveFrame(int card) {
   if (card < 0 || card >= kMaxCards || !adapterTable_[card].captureHandle) return nullptr;
-  const int taken = adapterTable_[card].captureHandle->capture->dispatch(
-      1, [this](const std::uint8_t* bytes, std::size_t length) { storeFrame(bytes, length); });
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  const int taken =
+      handle.capture->dispatch(1, [this](const std::uint8_t* bytes, std::size_t length) { storeFrame(bytes, length); });
+  if (taken < 0) handle.failed = true;  // reopened at the next listing
   return taken > 0 ? &lastFrame_ : nullptr;
 }
 

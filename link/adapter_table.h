@@ -35,6 +35,8 @@ inline constexpr int kExchangeTimeoutMs = 100;
 struct CardHandle {
   std::unique_ptr<RawHandle> send;
   std::unique_ptr<RawHandle> capture;
+  bool failed = false;  // a send or receive reported an error: replace at the next listing
+  std::string openWarning;  // the library's warning when it was opened
 };
 
 struct AdapterEntry {
@@ -59,9 +61,13 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
+  // Closes every card and lists them afresh.
   bool enumerateCards();
   bool queryCardMac(int card, const std::string& deviceName);
   bool openCard(int card);
+  // Lists the cards again and opens those without a handle; open handles of
+  // cards still listed as the same interface are kept (frames waiting in
+  // them are dropped). Returns true.
   bool openAllCards();
   bool closeCard(int card);
   bool closeAllCards();
@@ -112,6 +118,9 @@ class Link {
   static std::string cutDescription(const std::string& libraryText);
 
  private:
+  bool listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept, std::vector<CaptureDevice> devices,
+                 bool listed);
+  void dropWaitingFrames(int card);
   void storeFrame(const std::uint8_t* bytes, std::size_t length);
   int collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs);
 

@@ -28,6 +28,9 @@ struct FilterInstruction {
 struct CaptureDevice {
   std::string name;         // the name that open() takes ("eth1")
   std::string description;  // the library's description text, may be empty
+  // The system's index of the interface (0 when unknown). A name that comes
+  // back with another index is another interface: its old handles are stale.
+  unsigned interfaceIndex = 0;
 };
 
 // Longer than any Ethernet frame. The kernel's capture ring holds its buffer

@@ -99,7 +99,7 @@ bool PcapBackend::listDevices(std::vector<CaptureDevice>& devices, std::string& 
     if ((dev->flags & PCAP_IF_LOOPBACK) || std::strcmp(dev->name, kAnyDevice) == 0) continue;
     const auto address = hardwareAddress(dev->name);
     if (!address || address->type != ARPHRD_ETHER) continue;
-    devices.push_back({dev->name, dev->description ? dev->description : ""});
+    devices.push_back({dev->name, dev->description ? dev->description : "", ::if_nametoindex(dev->name)});
   }
   pcap_freealldevs(all);
   return true;

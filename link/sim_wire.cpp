@@ -1,6 +1,7 @@
 #include "link/sim_wire.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "link/capture_filter.h"
 
@@ -31,6 +32,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   bool send(const std::uint8_t* bytes, std::size_t length) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return false;
+    }
     if (length > kMaxWireFrame) {
       error_ = "frame too long";
       return false;
@@ -39,6 +44,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   int dispatch(int maxFrames, const FrameSink& sink) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return -1;
+    }
     int taken = wire_.takeFrames(this, maxFrames, sink);
     if (taken > 0 || params_.nonBlocking) return taken;
     // A blocking handle waits up to its read time-out for a first frame.
@@ -55,6 +64,7 @@ class SimWire::Handle final : public RawHandle {
   std::size_t snapLength() const { return params_.snapLength > 0 ? params_.snapLength : kMaxWireFrame; }
   std::vector<FilterInstruction> filter_;  // empty: accept everything
   std::deque<Pending> queue_;              // ordered by delivery time
+  std::atomic<bool> gone_{false};          // its interface was removed
 
  private:
   static constexpr std::size_t kMaxWireFrame = 1518;
@@ -84,7 +94,22 @@ void SimWire::addInterface(const std::string& name, const Mac& mac, const std::s
   entry.name = name;
   entry.mac = mac;
   entry.description = description;
+  entry.index = nextIndex_++;
   interfaces_.push_back(std::move(entry));
+}
+
+void SimWire::failHandles(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (Interface* entry = findInterface(name))
+    for (Handle* handle : entry->handles) handle->gone_ = true;
+}
+
+void SimWire::removeInterface(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Interface* entry = findInterface(name);
+  if (!entry) return;
+  for (Handle* handle : entry->handles) handle->gone_ = true;
+  std::erase_if(interfaces_, [&](const Interface& i) { return i.name == name; });
 }
 
 void SimWire::attach(const std::string& interface, std::shared_ptr<WireStation> station) {
@@ -143,7 +168,7 @@ bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& erro
     return false;
   }
   devices.clear();
-  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description});
+  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description, entry.index});
   return true;
 }
 

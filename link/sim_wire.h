@@ -38,6 +38,12 @@ class SimWire : public CaptureBackend {
 
   // Adds an interface; the library description may be empty.
   void addInterface(const std::string& name, const Mac& mac, const std::string& description = {});
+  // Unplugs an interface: it is no longer listed, and its open handles fail
+  // (dispatch -1, send false) as libpcap's do when their interface is gone.
+  // Added again under the same name, it is another interface with a new index.
+  void removeInterface(const std::string& name);
+  // The interface's open handles fail from now on; it stays listed as it was.
+  void failHandles(const std::string& name);
   void attach(const std::string& interface, std::shared_ptr<WireStation> station);
   void detachAll(const std::string& interface);
   // A frame from the medium side (not seen by the stations).
@@ -74,6 +80,7 @@ class SimWire : public CaptureBackend {
     std::string name;
     std::string description;
     Mac mac{};
+    unsigned index = 0;
     bool openFails = false;
     bool permissionDenied = false;
     bool ownFramesSeen = true;
@@ -95,6 +102,7 @@ class SimWire : public CaptureBackend {
   mutable std::mutex mutex_;  // guards interfaces_, the handles' queues and listingFails_
   std::vector<Interface> interfaces_;
   bool listingFails_ = false;
+  unsigned nextIndex_ = 1;
 };
 
 }  // namespace corvane::link

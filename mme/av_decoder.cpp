@@ -250,12 +250,13 @@ bool MessageLayer::takeConfirm(std::uint16_t requestType, AvResult& result) {
   // Bounded, so that frames arriving faster than they are taken cannot hold the caller here.
   while (clock.nowMs() - start < kConfirmWaitMs && link_.receiveAnyCard(buffer, length)) {
     const int decoded = decodeAvMessage(std::span(buffer.data(), length), result);
-    length = 0;
     // A frame that failed to decode carries no status of the device's, so it confirms nothing.
     if (decoded == 0 && answers(requestType, result)) {
+      lastConfirm_.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
       clock.sleepMs(1);
       return true;
     }
+    length = 0;
     // One wait lets the answer behind our own echo arrive; more frames cost nothing more.
     if (!waited) clock.sleepMs(kOtherFrameSleepMs);
     waited = true;
@@ -281,6 +282,28 @@ bool MessageLayer::waitForConfirm(std::uint16_t requestType, AvResult& result) {
   do {
     clock.sleepMs(1);
     if (takeConfirm(requestType, result)) return true;
+  } while (clock.nowMs() - start < kConfirmWaitMs);
+  return false;
+}
+
+bool MessageLayer::waitForDiscoverList(std::vector<DiscoveredStation>& stations) {
+  Clock& clock = link_.clock();
+  const std::uint64_t start = clock.nowMs();
+  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
+  do {
+    std::size_t length = 0;
+    if (!link_.receiveAnyCard(buffer, length)) {
+      clock.sleepMs(1);
+      continue;
+    }
+    const std::span<const std::uint8_t> frame(buffer.data(), length);
+    const int card = link_.lastSourceCard();
+    const Mac& cardMac = link_.cardMac(card);
+    const Mac& asked = link_.lastAvDestination(card);
+    if (length < kAvStandardBodyOffset || macFromBytes(frame.data() + kDestinationOffset) != cardMac) continue;
+    const Mac source = macFromBytes(frame.data() + kSourceOffset);
+    if (source == cardMac || (namesOneDevice(asked) && source != asked)) continue;
+    if (decodeDiscoverList(frame, stations) == DecodeStatus::Ok) return true;
   } while (clock.nowMs() - start < kConfirmWaitMs);
   return false;
 }

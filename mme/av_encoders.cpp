@@ -92,6 +92,44 @@ std::size_t encodeReadConfigBlock(const Mac& source, const Mac& destination,
   return encodeEmpty(source, destination, kMsgReadConfigBlock, buffer);
 }
 
+std::size_t encodeResetDevice(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer) {
+  return encodeEmpty(source, destination, kMsgResetDevice, buffer);
+}
+
+std::size_t encodeFactoryDefaults(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer) {
+  return encodeEmpty(source, destination, kMsgFactoryDefaults, buffer);
+}
+
+std::size_t encodeToneMapRequest(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer,
+                                 std::uint16_t type, const Mac& peer, std::uint8_t slot) {
+  if (type != kMsgToneMapTx && type != kMsgToneMapRx) {
+    setLastError(kErrorRefused);
+    return 0;
+  }
+  if (!startMessage(source, destination, type, buffer)) return 0;
+  std::copy(peer.begin(), peer.end(), buffer.begin() + kToneMapPeerOffset);
+  buffer[kToneMapSlotOffset] = slot;
+  return kAvMinMessageLength;
+}
+
+std::size_t encodeLinkStatsRequest(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer,
+                                   const Mac& peer) {
+  if (!startMessage(source, destination, kMsgLinkStats, buffer)) return 0;
+  buffer[kLinkStatsControlOffset] = kLinkStatsRead;
+  buffer[kLinkStatsDirectionOffset] = kLinkStatsBothWays;
+  buffer[kLinkStatsLinkIdOffset] = kLinkStatsDataPriority;
+  std::copy(peer.begin(), peer.end(), buffer.begin() + kLinkStatsPeerOffset);
+  return kAvMinMessageLength;
+}
+
+std::size_t encodeDiscoverList(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer) {
+  if (!startMessage(source, destination, kMsgDiscoverList, buffer)) return 0;
+  // A standard message: its own version, no vendor identifier, fragment fields zero (unfragmented).
+  buffer[kAvVersionOffset] = kAvStandardVersion;
+  std::fill(buffer.begin() + kAvFragmentOffset, buffer.begin() + kAvBodyOffset, 0);
+  return kAvMinMessageLength;
+}
+
 std::size_t encodeSetKey(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer,
                          const SetKeyArguments& key) {
   if (!startMessage(source, destination, kMsgSetKey, buffer)) return 0;

@@ -24,6 +24,21 @@ std::size_t encodeNetworkInfo(const Mac& source, const Mac& destination, std::sp
 std::size_t encodeReadConfigBlock(const Mac& source, const Mac& destination,
                                   std::span<std::uint8_t> buffer);
 
+// Restart the addressed adapter; restore the local adapter's factory settings.
+std::size_t encodeResetDevice(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer);
+std::size_t encodeFactoryDefaults(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer);
+
+// The tone map of one slot of the link to `peer`: kMsgToneMapTx for the
+// direction towards the peer, kMsgToneMapRx for the one from it; any other
+// type is refused (22).
+std::size_t encodeToneMapRequest(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer,
+                                 std::uint16_t type, const Mac& peer, std::uint8_t slot);
+// The transmit and receive counters of the ordinary-traffic link to `peer`.
+std::size_t encodeLinkStatsRequest(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer,
+                                   const Mac& peer);
+// The standard discover-list request (stations and networks the adapter hears).
+std::size_t encodeDiscoverList(const Mac& source, const Mac& destination, std::span<std::uint8_t> buffer);
+
 struct SetKeyArguments {
   Key16 networkMembershipKey{};
   std::uint8_t keyProtection = kKeyProtectionNone;  // 0x00 or 0x0F; others are refused

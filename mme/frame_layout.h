@@ -92,6 +92,11 @@ inline constexpr std::uint16_t kMsgNetworkInfo = 0xA038;
 inline constexpr std::uint16_t kMsgSetKey = 0xA050;
 inline constexpr std::uint16_t kMsgReadConfigBlock = 0xA058;
 inline constexpr std::uint16_t kMsgHostAction = 0xA060;  // + 2 indication, + 3 response
+inline constexpr std::uint16_t kMsgResetDevice = 0xA01C;
+inline constexpr std::uint16_t kMsgLinkStats = 0xA030;
+inline constexpr std::uint16_t kMsgToneMapTx = 0xA070;
+inline constexpr std::uint16_t kMsgFactoryDefaults = 0xA07C;
+inline constexpr std::uint16_t kMsgToneMapRx = 0xA090;
 inline constexpr std::uint16_t kConfirmBit = 0x0001;
 inline constexpr std::uint16_t kNoMessageType = 0xFFFF;
 
@@ -104,6 +109,26 @@ inline constexpr std::size_t kSetKeyDakOffset = 44;
 inline constexpr std::uint8_t kSetKeyMarker = 0x01;
 inline constexpr std::uint8_t kKeyProtectionWithDak = 0x00;
 inline constexpr std::uint8_t kKeyProtectionNone = 0x0F;
+
+// Tone-map characteristics request body: the peer station, then the slot.
+inline constexpr std::size_t kToneMapPeerOffset = 20;
+inline constexpr std::size_t kToneMapSlotOffset = 26;
+
+// Link statistics request body: control, direction, link id, peer station.
+inline constexpr std::size_t kLinkStatsControlOffset = 20;
+inline constexpr std::size_t kLinkStatsDirectionOffset = 21;
+inline constexpr std::size_t kLinkStatsLinkIdOffset = 22;
+inline constexpr std::size_t kLinkStatsPeerOffset = 23;
+inline constexpr std::uint8_t kLinkStatsRead = 0x00;
+inline constexpr std::uint8_t kLinkStatsBothWays = 0x02;    // transmit and receive in one answer
+inline constexpr std::uint8_t kLinkStatsDataPriority = 0x01;  // CSMA priority 1, where ordinary traffic goes
+
+// Standard (not vendor) HomePlug AV messages: version 1, then the message
+// type and the fragment fields; the body follows at byte 19, no identifier.
+inline constexpr std::uint8_t kAvStandardVersion = 0x01;
+inline constexpr std::size_t kAvFragmentOffset = 17;
+inline constexpr std::size_t kAvStandardBodyOffset = 19;
+inline constexpr std::uint16_t kMsgDiscoverList = 0x0014;
 
 // Bit 0 of the first byte marks a group (multicast or broadcast) address.
 inline constexpr bool isGroupAddress(const Mac& address) { return (address[0] & 0x01) != 0; }

@@ -13,6 +13,10 @@ bool MessageLayer::sendOnCurrentCard(const std::uint8_t* frame, std::size_t leng
   return link_.sendFrame(hooks_->currentCard(), frame, static_cast<std::uint16_t>(length));
 }
 
+bool MessageLayer::sendAvFrame(std::span<const std::uint8_t> frame) {
+  return sendOnCurrentCard(frame.data(), frame.size());
+}
+
 std::size_t MessageLayer::buildPendingRequest(std::span<std::uint8_t> buffer) {
   return mme::buildPendingRequest(transfer_.pending, buffer);
 }

@@ -19,6 +19,7 @@
 #include "mme/av_result.h"
 #include "mme/discovery_hooks.h"
 #include "mme/frame_layout.h"
+#include "mme/link_quality.h"
 #include "mme/transfer_state.h"
 
 namespace corvane::mme {
@@ -63,6 +64,15 @@ class MessageLayer {
   bool takeConfirm(std::uint16_t requestType, AvResult& result);
   // takeConfirm, repeated for up to 100 ms.
   bool waitForConfirm(std::uint16_t requestType, AvResult& result);
+  // The frame of the confirmation that takeConfirm accepted last, for the
+  // decoders that read the whole answer (tone maps, link statistics).
+  std::span<const std::uint8_t> lastConfirmFrame() const { return lastConfirm_; }
+
+  // An AV frame built by the caller, sent on the current card.
+  bool sendAvFrame(std::span<const std::uint8_t> frame);
+  // The standard discover-list confirmation from the device last asked, to
+  // our card, within 100 ms; other frames are dropped.
+  bool waitForDiscoverList(std::vector<DiscoveredStation>& stations);
 
   // HomePlug 1.0 reply pump (a pass lasts at most 100 ms). AV frames are
   // dropped; frames from the card's own address or to another host hand
@@ -109,6 +119,7 @@ class MessageLayer {
   DiscoveryHooks defaultHooks_;
   DiscoveryHooks* hooks_ = &defaultHooks_;
   TransferState transfer_;
+  std::vector<std::uint8_t> lastConfirm_;
 };
 
 }  // namespace corvane::mme

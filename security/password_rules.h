@@ -17,6 +17,12 @@ inline constexpr char kInvalidDevicePasswordText[] =
     "The Device Password Entered is Invalid.\nPlease check it and try again.";
 inline constexpr char kInvalidNetworkNameText[] =
     "The Network Name Entered is Invalid.\nPlease Enter a Network Name between 4 and 24 characters";
+// Keys are derived from the name's bytes, and other programs type the same
+// name on other computers: only what every keyboard gives the same way.
+inline constexpr char kNetworkNameCharactersText[] =
+    "The Network Name Entered is Invalid.\nA network name may hold only plain ASCII characters: "
+    "letters A-Z and a-z without accents, digits, spaces and punctuation. "
+    "Please enter a network name of 4 to 24 such characters.";
 
 // The length counts the bytes before the first NUL, as in a text field.
 bool checkDevicePasswordLength(UserInterface& ui, std::string_view text);

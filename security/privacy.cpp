@@ -1,5 +1,6 @@
 #include "security/privacy.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -10,8 +11,14 @@ namespace corvane::security {
 
 namespace {
 
-void refuseNetworkName(UserInterface& ui) {
-  ui.messageBox(kInvalidNetworkNameText, kInvalidEntryCaption, MessageIcon::Error);
+void refuseNetworkNameCharacters(UserInterface& ui) {
+  ui.messageBox(kNetworkNameCharactersText, kInvalidEntryCaption, MessageIcon::Error);
+}
+
+// Printable ASCII, up to the first NUL as the length check counts.
+bool plainAscii(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 bool saveDatabase(store::DeviceDatabase& database, discovery::Discovery& discovery) {
@@ -33,9 +40,14 @@ std::string localNetworkSetText(const std::string& name) {
 }
 
 bool checkNetworkNameEntry(UserInterface& ui, const std::string& name) {
+  // The characters first: "Café" is too long only because é takes two bytes.
+  if (!plainAscii(name)) {
+    refuseNetworkNameCharacters(ui);
+    return false;
+  }
   if (!checkNetworkNameLength(ui, name)) return false;
   if (validatePassword(name.c_str())) return true;
-  refuseNetworkName(ui);
+  refuseNetworkNameCharacters(ui);
   return false;
 }
 
@@ -81,7 +93,7 @@ AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector
   BusyCursor busy(ui);
   AllDevicesOutcome outcome;
   if (!validatePassword(name.c_str())) {
-    refuseNetworkName(ui);
+    refuseNetworkNameCharacters(ui);
     return outcome;
   }
   outcome.started = true;

@@ -26,7 +26,6 @@ inline constexpr char kSetAllDevicesPromptText[] =
     "This may take few seconds....Click on 'Ok' button.";
 inline constexpr char kAllDevicesAddedText[] = "All Devices are successfully added to the network.";
 inline constexpr char kSomeDevicesFailedText[] = "Some Devices could not be added to your network.";
-inline constexpr std::size_t kNetworkNameEntryLength = 78;  // what the name box gives
 
 // "Local network set to 'name'".
 std::string localNetworkSetText(const std::string& name);

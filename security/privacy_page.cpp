@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
+#include "security/password_rules.h"
 #include "security/user_command.h"
 
 namespace corvane::security {
@@ -47,7 +48,7 @@ PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
   auto* nameGroup = new QGroupBox(QStringLiteral("Private Network Name"), this);
   nameEdit_ = new QLineEdit(nameGroup);
   nameEdit_->setObjectName(QStringLiteral("networkName"));  // control 1028
-  nameEdit_->setMaxLength(static_cast<int>(kNetworkNameEntryLength));
+  nameEdit_->setMaxLength(static_cast<int>(kMaxPasswordLength));  // what a network name may hold
   defaultButton_ = button("Use Default (Public Network)", "useDefault", nameGroup);  // 1062
   auto* nameLayout = new QVBoxLayout(nameGroup);
   nameLayout->addWidget(wrappedLabel(kIntroText, nameGroup));
@@ -116,7 +117,11 @@ void PrivacyPage::useDefaultName() {
   if (!discovery.currentIsAv()) {
     const auto hold = tryStartUserCommand(services_.keys->deviceLock(), *services_.ui);
     if (!hold.owns_lock()) return;
-    name = QString::fromLatin1(discovery.detectTurboLocalDevices() ? kDefaultHp1NetworkName : kScanningDefaultNameText);
+    if (!discovery.detectTurboLocalDevices()) {
+      services_.ui->messageBox(kScanningDefaultNameText, kInformationCaption, MessageIcon::Information);
+      return;
+    }
+    name = QString::fromLatin1(kDefaultHp1NetworkName);
   }
   nameEdit_->setText(name);
   nameEdit_->selectAll();

@@ -18,7 +18,9 @@ class QPushButton;
 
 namespace corvane::security {
 
-inline constexpr char kScanningDefaultNameText[] = "Scanning.. Re-Click after few sec.";
+// The name box holds network names only: this goes in a box of its own.
+inline constexpr char kScanningDefaultNameText[] =
+    "The adapter on this computer has not answered yet. Please click again in a few seconds.";
 
 struct PrivacyPageServices {
   KeySetting* keys = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mme/link_quality.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 #include "sim/av_images.h"
@@ -31,10 +32,20 @@ constexpr std::uint16_t kCommit = 0xA028;
 constexpr std::uint16_t kNetworkInfo = 0xA038;
 constexpr std::uint16_t kSetKey = 0xA050;
 constexpr std::uint16_t kReadConfigBlock = 0xA058;
+constexpr std::uint16_t kResetDevice = 0xA01C;
+constexpr std::uint16_t kLinkStats = 0xA030;
+constexpr std::uint16_t kToneMapTx = 0xA070;
+constexpr std::uint16_t kFactoryDefaults = 0xA07C;
+constexpr std::uint16_t kToneMapRx = 0xA090;
+// The one standard message answered: the discover list (version 1, no vendor identifier).
+constexpr std::uint16_t kDiscoverList = 0x0014;
+constexpr std::uint8_t kStandardVersion = 1;
+constexpr std::size_t kStandardHeaderLength = 19;  // Ethernet header, version, type, fragment fields
 
 // Status bytes of the confirmations.
 constexpr std::uint8_t kStatusOk = 0x00;
 constexpr std::uint8_t kStatusRefused = 0x01;
+constexpr std::uint8_t kStatusUnknownStation = 0x01;  // tone maps and statistics of a station not heard
 constexpr std::uint8_t kStatusBadModule = 0x10;
 constexpr std::uint8_t kStatusBadLength = 0x12;
 constexpr std::uint8_t kStatusBadChecksum = 0x14;
@@ -77,7 +88,62 @@ Frame startReply(const Mac& destination, const Mac& source, std::uint16_t type) 
   return frame;
 }
 
-Frame padded(Frame frame, std::size_t minimum = kMinFrameLength) {
+Frame padded(Frame frame, std::size_t minimum = kMinFrameLength);
+
+// The modulation code of a number of bits per carrier.
+std::uint8_t modulationCode(std::uint8_t bits) {
+  const auto& table = mme::kModulationBits;
+  return static_cast<std::uint8_t>(std::find(table.begin(), table.end(), bits) - table.begin());
+}
+
+// The best modulation at or below `bits`.
+std::uint8_t bitsAtMost(double bits) {
+  std::uint8_t best = 0;
+  for (const std::uint8_t b : mme::kModulationBits)
+    if (b <= bits) best = b;
+  return best;
+}
+
+std::uint8_t nextStep(std::uint8_t bits) {
+  const auto& table = mme::kModulationBits;
+  const auto at = std::find(table.begin(), table.end(), bits);
+  return at + 1 == table.end() ? bits : *(at + 1);
+}
+
+// Bits per carrier of a link of `mbps`: every carrier's quality falls
+// towards the top of the band, with a ripple of its own in each slot; the
+// profile is scaled, then topped up from the bottom of the band, until the
+// tone map's rate meets the link rate as closely as the steps allow.
+std::vector<std::uint8_t> toneMapBits(double mbps, std::uint8_t slot) {
+  const double wanted = mbps * mme::kSymbolMicroseconds / mme::kCodeRate;
+  const std::size_t n = mme::kCarrierCount;
+  std::vector<double> quality(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) / n;
+    quality[i] = 1.0 - 0.6 * x * x + 0.04 * std::sin(0.37 * static_cast<double>(i) + slot);
+  }
+  auto fill = [&](double scale, std::vector<std::uint8_t>& bits) {
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += bits[i] = bitsAtMost(scale * quality[i]);
+    return total;
+  };
+  std::vector<std::uint8_t> bits(n);
+  double low = 0.0, high = 16.0;
+  for (int round = 0; round < 40; ++round) {
+    const double middle = (low + high) / 2;
+    (fill(middle, bits) <= wanted ? low : high) = middle;
+  }
+  std::uint32_t total = fill(low, bits);
+  for (std::size_t i = 0; i < n && total < wanted; ++i) {
+    const std::uint8_t up = nextStep(bits[i]);
+    if (total + (up - bits[i]) > wanted + 1) continue;
+    total += up - bits[i];
+    bits[i] = up;
+  }
+  return bits;
+}
+
+Frame padded(Frame frame, std::size_t minimum) {
   if (frame.size() < minimum) frame.resize(minimum, 0);
   return frame;
 }
@@ -120,12 +186,20 @@ struct AvDevice::Request {
     return r;
   }
 
+  bool standard = false;  // a standard message: no vendor identifier
+
   static std::optional<Request> parse(const std::uint8_t* bytes, std::size_t length) {
     ByteReader r(bytes, length);
     Request request{r.mac(), r.mac(), 0, {}};
     const std::uint16_t etherType = r.be16();
     const std::uint8_t version = r.u8();
     request.type = r.le16();
+    if (etherType == kEtherTypeAv && version == kStandardVersion && request.type == kDiscoverList &&
+        length >= kStandardHeaderLength) {
+      request.standard = true;
+      request.frame = std::span(bytes, length);
+      return request;
+    }
     std::uint8_t vendor[3];
     r.bytes(vendor, sizeof vendor);
     if (!r.ok() || etherType != kEtherTypeAv || version != kMmeVersion) return std::nullopt;
@@ -140,6 +214,11 @@ std::string defaultAvFirmwareText(int chipId) {
   switch (chipId) {
     case 1: return "INT6000-MAC-4-1-4102-00-3679-20090724-FINAL-B";
     case 2: return "INT6300-MAC-4-3-4304-00-3870-20091211-FINAL-B";
+    case 4: return "MAC-AR7400-v5.2.0-01-NW6__-X-FINAL";
+    case 5: return "MAC-AR6405-v5.2.0-01-NW6__-X-FINAL";
+    case 0x20: return "MAC-QCA7420-1.1.0.844-04-20140120-CS";
+    case 0x21: return "MAC-QCA6410-1.1.0.844-04-20140120-CS";
+    case 0x22: return "MAC-QCA7000-1.1.0.844-04-20140120-CS";
     default: return "INT6400-MAC-4-4-4411-00-4012-20100331-FINAL-B";
   }
 }
@@ -158,6 +237,7 @@ AvDevice::AvDevice(const AvDeviceConfig& config, Clock& clock)
       dak_(security::deriveDeviceAccessKey(config.devicePassword)),
       configStatus_(config.configBlockStatus),
       rebootMs_(config.rebootMs),
+      standardOnly_(config.standardOnly),
       clock_(clock),
       nmk_(config.nmk) {
   const std::string text = config.firmwareText.empty() ? defaultAvFirmwareText(config.chipId)
@@ -205,6 +285,10 @@ void AvDevice::fromEthernet(const std::uint8_t* frame, std::size_t length, const
   if (!request || rebooting()) return;
   const Mac& to = request->destination;
   Medium* const wiring = medium();
+  if (to != mac_ && to != kAvLocalAddress && wiring) {
+    for (const auto& peer : wiring->peersOf(*this))
+      if (to == kBroadcastMac || peer->mac() == to) countTraffic(peer->mac(), length);
+  }
   if (to == mac_ || to == kAvLocalAddress || to == kBroadcastMac) {
     if (auto answer = answerLocally(*request)) {
       if (wiring) wiring->answerLocally(reply, std::move(*answer));
@@ -219,11 +303,20 @@ void AvDevice::fromPowerline(const std::uint8_t* frame, std::size_t length, cons
   const auto request = Request::parse(frame, length);
   if (!request || rebooting()) return;
   if (request->destination != mac_ && request->destination != kBroadcastMac) return;
+  if (request->standard || standardOnly_) return;
   if (request->type == kGetVersion) reply(getVersion(*request), 0);
+  if (request->type == kResetDevice && request->destination == mac_) reply(resetDevice(*request), 0);
 }
 
 std::optional<std::vector<std::uint8_t>> AvDevice::answerLocally(const Request& request) {
+  if (request.standard) return discoverList(request);
+  if (standardOnly_) return std::nullopt;
   switch (request.type) {
+    case kResetDevice: return resetDevice(request);
+    case kFactoryDefaults: return factoryDefaults(request);
+    case kToneMapTx:
+    case kToneMapRx: return toneMap(request);
+    case kLinkStats: return linkStats(request);
     case kGetVersion: return getVersion(request);
     case kNetworkInfo: return networkInformation(request);
     case kReadConfigBlock: return readConfigBlock(request);
@@ -253,6 +346,11 @@ std::vector<std::uint8_t> AvDevice::networkInformation(const Request& request) c
   Medium* const wiring = medium();
   std::vector<std::shared_ptr<PowerlineDevice>> members;
   if (wiring) members = wiring->peersOf(*this);
+  // Stations of other makers exchange no vendor messages, so they are not listed here.
+  std::erase_if(members, [](const std::shared_ptr<PowerlineDevice>& m) {
+    const auto av = std::dynamic_pointer_cast<AvDevice>(m);
+    return av && av->standardOnly();
+  });
   const std::size_t room = (kMaxFrameLength - kStationsOffset) / kStationEntryLength;
   if (members.size() > room) members.resize(room);
   std::vector<Mac> all{mac_};
@@ -542,6 +640,156 @@ void AvDevice::restartLocked() {
   memory_.clear();
   ++rebootCount_;
   silentUntilMs_ = clock_.nowMs() + rebootMs_;
+}
+
+std::uint64_t AvDevice::framesSentTo(const Mac& station) const {
+  std::lock_guard lock(mutex_);
+  const auto at = traffic_.find(station);
+  return at == traffic_.end() ? 0 : at->second.sent;
+}
+
+// Every frame bridged to a station counts as sent, and its answer as received.
+void AvDevice::countTraffic(const Mac& station, std::size_t length) {
+  constexpr std::size_t kBlockPayload = 512;  // bytes of one PHY block
+  const std::uint64_t blocks = (length + kBlockPayload - 1) / kBlockPayload;
+  std::lock_guard lock(mutex_);
+  Traffic& t = traffic_[station];
+  ++t.sent;
+  t.sentBlocks += blocks;
+  ++t.received;
+  t.receivedBlocks += blocks;
+}
+
+std::vector<std::uint8_t> AvDevice::resetDevice(const Request& request) {
+  Frame frame = statusReply(request.reply(mac_), kStatusOk);
+  std::lock_guard lock(mutex_);
+  restartLocked();
+  return frame;
+}
+
+std::vector<std::uint8_t> AvDevice::factoryDefaults(const Request& request) {
+  Frame frame = statusReply(request.reply(mac_), kStatusOk);
+  std::lock_guard lock(mutex_);
+  // The factory network key; the device access key comes from the label and stays.
+  takeNmkLocked(security::deriveNetworkMembershipKey(security::kDefaultAvNetworkName));
+  restartLocked();
+  return frame;
+}
+
+bool AvDevice::hears(const Mac& station) const {
+  Medium* const wiring = medium();
+  if (!wiring || station == mac_) return false;
+  for (const auto& peer : wiring->peersOf(*this))
+    if (peer->mac() == station) return true;
+  return false;
+}
+
+std::vector<std::uint8_t> AvDevice::toneMap(const Request& request) const {
+  ByteReader r = request.body();
+  const Mac peer = r.mac();
+  const std::uint8_t slot = r.u8();
+  const bool receive = request.type == kToneMapRx;
+  Frame frame = request.reply(mac_);
+  const std::size_t length = receive ? mme::kToneMapRxCnfLength : mme::kToneMapTxCnfLength;
+  Medium* const wiring = medium();
+  const double mbps = wiring ? (receive ? wiring->rate(peer, mac_) : wiring->rate(mac_, peer)) : 0;
+  // Slower links change their tone map within the mains cycle: two slots.
+  const std::uint8_t slots = mbps >= 100 ? 1 : 2;
+  ByteWriter w(frame);
+  if (!r.ok() || !hears(peer) || slot >= slots) {
+    w.u8(kStatusUnknownStation);
+    return padded(std::move(frame), length);
+  }
+  const std::vector<std::uint8_t> bits = toneMapBits(mbps, slot);
+  w.u8(kStatusOk);
+  w.u8(slot);
+  w.u8(slots);
+  w.le16(static_cast<std::uint16_t>(std::count_if(bits.begin(), bits.end(), [](std::uint8_t b) { return b; })));
+  for (std::size_t i = 0; i < bits.size(); i += 2) {
+    const std::uint8_t high = i + 1 < bits.size() ? modulationCode(bits[i + 1]) : 0;
+    w.u8(static_cast<std::uint8_t>(modulationCode(bits[i]) | high << 4));
+  }
+  if (receive) {
+    w.u8(0);     // guard interval: the data one
+    w.u8(0x20);  // gain
+    w.u8(0);
+  }
+  return padded(std::move(frame), length);
+}
+
+std::vector<std::uint8_t> AvDevice::linkStats(const Request& request) const {
+  ByteReader r = request.body();
+  const std::uint8_t control = r.u8();
+  const std::uint8_t direction = r.u8();
+  const std::uint8_t linkId = r.u8();
+  const Mac peer = r.mac();
+  Frame frame = request.reply(mac_);
+  ByteWriter w(frame);
+  if (!r.ok() || control != 0 || direction != 2 || !hears(peer)) {
+    w.u8(kStatusUnknownStation);
+    return padded(std::move(frame));
+  }
+  Traffic t;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto at = traffic_.find(peer); at != traffic_.end()) t = at->second;
+  }
+  Medium* const wiring = medium();
+  const bool slow = wiring && wiring->rate(mac_, peer) < 100;
+  const std::uint64_t blockLoss = slow ? 32 : 128;  // one block in so many is sent again
+  auto le64 = [&w](std::uint64_t v) {
+    w.le32(static_cast<std::uint32_t>(v));
+    w.le32(static_cast<std::uint32_t>(v >> 32));
+  };
+  w.u8(kStatusOk);
+  w.u8(direction);
+  w.u8(linkId);
+  w.u8(0x02);  // the station's TEI
+  le64(t.sent);
+  le64(t.sent / 64);   // collided
+  le64(t.sent / 256);  // failed
+  le64(t.sentBlocks);
+  le64(t.sentBlocks / blockLoss);
+  le64(t.received);
+  le64(t.received / 256);
+  le64(t.receivedBlocks);
+  le64(t.receivedBlocks / blockLoss);
+  le64(0);  // turbo bit errors
+  le64(0);
+  w.u8(0);  // no tone-map intervals
+  return padded(std::move(frame));
+}
+
+std::vector<std::uint8_t> AvDevice::discoverList(const Request& request) const {
+  Medium* const wiring = medium();
+  std::vector<std::shared_ptr<PowerlineDevice>> heard;
+  if (wiring) heard = wiring->onSameWiring(*this);
+  std::erase_if(heard, [](const std::shared_ptr<PowerlineDevice>& d) { return !d->onPowerline(); });
+  const std::size_t room = (kMaxFrameLength - kStandardHeaderLength - 2) / mme::kDiscoverStationBytes;
+  if (heard.size() > room) heard.resize(room);
+  const security::KeyBlock ours = nmk();
+  Frame frame;
+  ByteWriter w(frame);
+  w.mac(request.source);
+  w.mac(mac_);
+  w.be16(kEtherTypeAv);
+  w.u8(kStandardVersion);
+  w.le16(kDiscoverList + 1);
+  w.u8(0);  // fragment fields: not fragmented
+  w.u8(0);
+  w.u8(static_cast<std::uint8_t>(heard.size()));
+  std::uint8_t tei = 2;
+  for (const auto& d : heard) {
+    w.mac(d->mac());
+    w.u8(tei++);
+    w.u8(d->networkKey() == ours ? 1 : 0);
+    w.u8(networkIdOf(ours)[0] & 0x0F);  // short network id
+    w.u8(0);                              // coordinator capability
+    w.u8(0x0C);                           // signal level
+    w.u8(static_cast<std::uint8_t>(wiring ? std::min(wiring->rate(mac_, d->mac()), 255.0) : 0));
+  }
+  w.u8(0);  // networks other than ours: none
+  return padded(std::move(frame));
 }
 
 }  // namespace corvane::sim

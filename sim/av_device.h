@@ -5,9 +5,15 @@
 // As a card's local device it answers at 00:B0:52:00:00:01, at its own MAC
 // and at broadcast, always with its own MAC as source: get version, network
 // information, read configuration block, read and write module, write
-// memory, commit, start firmware, and set key. Frames for other addresses
-// are bridged over the medium. As a remote station it answers get version
-// sent to its own MAC (or broadcast) by an adapter of its network.
+// memory, commit, start firmware, set key, reset, factory defaults, the
+// tone maps and statistics of its links, and the standard discover list.
+// Frames for other addresses are bridged over the medium. As a remote
+// station it answers get version and reset sent to its own MAC (or
+// broadcast) by an adapter of its network.
+//
+// Its tone maps follow the link rates of the medium: the carriers near the
+// top of the band carry fewer bits. Its link counters grow with the frames
+// it bridges to and from each station.
 //
 // Stored state: the firmware image (module 1, flash), the parameter block in
 // use (module 2; the network key lives at offset 100), the running firmware
@@ -40,7 +46,10 @@ struct AvDeviceConfig {
   std::string devicePassword;     // printed on the adapter; its access key allows setting the key from afar
   security::KeyBlock nmk{};       // the network membership key it starts with
   int configBlockStatus = 0;      // read configuration block: 0 commit after upgrade, 1 none, 2 start firmware
-  unsigned rebootMs = 3000;       // silence after a commit or a start
+  unsigned rebootMs = 3000;       // silence after a commit, a start or a reset
+  // An adapter of another maker: it answers only the standard messages
+  // (the discover list), never the Intellon vendor ones.
+  bool standardOnly = false;
 };
 
 // The version text a chip's firmware usually reports.
@@ -75,6 +84,9 @@ class AvDevice final : public PowerlineDevice {
   std::vector<std::uint8_t> parameterBlock() const { return module(2); }
   int rebootCount() const;
   bool rebooting() const;
+  bool standardOnly() const { return standardOnly_; }
+  // Frames bridged to and answered by a station.
+  std::uint64_t framesSentTo(const Mac& station) const;
 
  private:
   using Frame = std::vector<std::uint8_t>;
@@ -91,6 +103,13 @@ class AvDevice final : public PowerlineDevice {
   Frame writeMemory(const Request& request);
   Frame commit(const Request& request);
   Frame startFirmware(const Request& request);
+  Frame resetDevice(const Request& request);
+  Frame factoryDefaults(const Request& request);
+  Frame toneMap(const Request& request) const;
+  Frame linkStats(const Request& request) const;
+  Frame discoverList(const Request& request) const;
+  bool hears(const Mac& station) const;
+  void countTraffic(const Mac& station, std::size_t length);
 
   // The callers hold mutex_.
   void takeNmkLocked(const security::KeyBlock& nmk);
@@ -112,6 +131,7 @@ class AvDevice final : public PowerlineDevice {
   const security::KeyBlock dak_;
   const int configStatus_;
   const unsigned rebootMs_;
+  const bool standardOnly_;
   Clock& clock_;
 
   mutable std::mutex mutex_;  // guards everything below
@@ -123,6 +143,10 @@ class AvDevice final : public PowerlineDevice {
   std::map<std::uint32_t, std::vector<std::uint8_t>> memory_;  // write-memory regions by start address
   std::uint64_t silentUntilMs_ = 0;
   int rebootCount_ = 0;
+  struct Traffic {
+    std::uint64_t sent = 0, sentBlocks = 0, received = 0, receivedBlocks = 0;
+  };
+  std::map<Mac, Traffic> traffic_;  // by station
 };
 
 std::shared_ptr<AvDevice> makeAvDevice(const AvDeviceConfig& config, Clock& clock);

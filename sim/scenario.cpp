@@ -82,6 +82,24 @@ json hp1Network() {
                  {"HPLC-LOCL-PASS-0001", "HPLC-RMTE-PASS-0002", "HPLC-RMTE-PASS-0003"}, 14, 11);
 }
 
+// Newer chips beside the INT6400, and a station of another maker that
+// answers only the standard messages.
+json mixedAv() {
+  const char* network = security::kDefaultAvNetworkName;
+  json other = avEntry("00:1F:3F:7E:00:05", "INT6400", "OTHR-MAKR-STAN-DARD", network);
+  other["standardOnly"] = true;
+  return {{"name", "mixed-av"},
+          {"cards", json::array({json::object()})},
+          {"devices", json::array({avEntry("00:B0:52:5C:B0:01", "INT6400", "MXAV-LOCL-PASS-0001", network, 0),
+                                   avEntry("00:B0:52:5C:B0:02", "QCA7420", "MXAV-RMTE-PASS-0002", network),
+                                   avEntry("00:B0:52:5C:B0:03", "AR7400", "MXAV-RMTE-PASS-0003", network),
+                                   avEntry("00:B0:52:5C:B0:04", "QCA7000", "MXAV-RMTE-PASS-0004", network), other})},
+          {"rates", json::array({rateEntry("00:B0:52:5C:B0:01", "00:B0:52:5C:B0:02", 180),
+                                 rateEntry("00:B0:52:5C:B0:01", "00:B0:52:5C:B0:03", 95),
+                                 rateEntry("00:B0:52:5C:B0:01", "00:B0:52:5C:B0:04", 60),
+                                 rateEntry("00:B0:52:5C:B0:01", "00:1F:3F:7E:00:05", 110)})}};
+}
+
 json twoCards() {
   return {{"name", "two-cards"},
           {"cards", json::array({json::object(), json::object()})},
@@ -174,14 +192,24 @@ security::KeyBlock hexKey(const std::string& text, std::size_t length, const std
   return key;
 }
 
+// The device ids a get-version answer carries, by chip name.
+struct ChipId {
+  const char* name;
+  int id;
+};
+constexpr ChipId kChipIds[] = {{"INT6000", 0x01}, {"INT6300", 0x02}, {"INT6400", 0x03}, {"AR7400", 0x04},
+                               {"AR6405", 0x05},  {"QCA7450", 0x20}, {"QCA7420", 0x20}, {"QCA6410", 0x21},
+                               {"QCA6411", 0x21}, {"QCA7000", 0x22}};
+
 int chipField(const json& d, const std::string& where) {
   if (!d.contains("chip")) return 3;
   const json& chip = d.at("chip");
-  if (chip.is_number_integer() && chip.get<int>() >= 1 && chip.get<int>() <= 3) return chip.get<int>();
-  static const char* names[] = {"INT6000", "INT6300", "INT6400"};
-  for (int id = 1; id <= 3; ++id)
-    if (chip.is_string() && chip.get<std::string>() == names[id - 1]) return id;
-  fail(where, "chip is INT6000, INT6300, INT6400 or 1 to 3");
+  for (const ChipId& c : kChipIds) {
+    if (chip.is_number_integer() && chip.get<int>() == c.id) return c.id;
+    if (chip.is_string() && chip.get<std::string>() == c.name) return c.id;
+  }
+  fail(where, "chip is INT6000, INT6300, INT6400, AR7400, AR6405, QCA7450, QCA7420, QCA6410, QCA6411, QCA7000 "
+              "or its device id");
 }
 
 class Reader {
@@ -232,7 +260,7 @@ class Reader {
 
   void readDevice(const json& d, const std::string& where) {
     allowOnly(d, {"family", "mac", "password", "network", "nmk", "key", "card", "chip", "firmware",
-                  "configStatus", "rebootMs", "kind", "vendor", "product", "versionMajor", "versionMinor"},
+                  "configStatus", "rebootMs", "standardOnly", "kind", "vendor", "product", "versionMajor", "versionMinor"},
               where);
     SimDeviceInfo info;
     info.mac = macField(d, "mac", where);
@@ -275,6 +303,7 @@ class Reader {
     config.firmwareText = field<std::string>(d, "firmware", "", where);
     config.configBlockStatus = numberField<int>(d, "configStatus", 0, where, 0, 255);
     config.rebootMs = numberField<unsigned>(d, "rebootMs", config.rebootMs, where, 0, kLongestDelayMs);
+    config.standardOnly = field<bool>(d, "standardOnly", false, where);
     if (config.configBlockStatus < 0 || config.configBlockStatus > 255) fail(where, "configStatus is one byte");
     return makeAvDevice(config, clock_);
   }
@@ -334,7 +363,7 @@ void Scenario::addDevice(std::shared_ptr<PowerlineDevice> device, const SimDevic
   info_.push_back(info);
 }
 
-std::vector<std::string> scenarioNames() { return {"home-av", "private-av", "turbo", "hp1", "two-cards"}; }
+std::vector<std::string> scenarioNames() { return {"home-av", "private-av", "turbo", "hp1", "two-cards", "mixed-av"}; }
 
 std::string scenarioJson(const std::string& name) {
   json root;
@@ -343,6 +372,7 @@ std::string scenarioJson(const std::string& name) {
   else if (name == "turbo") root = turboNetwork();
   else if (name == "hp1") root = hp1Network();
   else if (name == "two-cards") root = twoCards();
+  else if (name == "mixed-av") root = mixedAv();
   else return {};
   return root.dump(2);
 }

@@ -143,8 +143,6 @@ std::vector<std::uint8_t> DeviceDatabase::encode(std::int32_t currentCard,
 
 SaveResult DeviceDatabase::saveDatabase(std::int32_t currentCard,
                                         const discovery::CardNetworks& cards) {
-  // An empty table never overwrites an older database.
-  if (count_ == 0) return SaveResult::NothingToSave;
   if (remoteList.captureColumnLayout) {
     if (const auto layout = remoteList.captureColumnLayout()) columnLayout_ = *layout;
   }
@@ -224,7 +222,8 @@ LoadResult DeviceDatabase::decode(const std::vector<std::uint8_t>& bytes, std::i
   const std::int32_t count = in.le32s();
   if (!in.ok()) return LoadResult::Truncated;
   clearRecords();
-  const bool refused = count < 1 || count > static_cast<std::int32_t>(kMaxDeviceRecords);
+  // Zero is an emptied table, saved as such.
+  const bool refused = count < 0 || count > static_cast<std::int32_t>(kMaxDeviceRecords);
   if (refused) {
     // The records the file holds are whole whatever the count says: as many
     // as fit before the layout, up to the table's size; the rest are stepped over.

@@ -78,7 +78,7 @@ enum class LoadResult {
   Truncated,     // the file ended early: what came before it was kept
 };
 
-enum class SaveResult { Saved, NothingToSave, Failed };
+enum class SaveResult { Saved, Failed };
 
 // Texts of the fresh start's per-card network names.
 inline constexpr char kScanningNetworkName[] = "Scanning..Re-Click after few secs";
@@ -123,7 +123,7 @@ class DeviceDatabase {
   // A file that was not read whole is moved aside as "<path>.damaged-<date>"
   // (owner-only) and a message says so and how many records were taken.
   LoadResult loadDatabase(std::int32_t& currentCard, discovery::CardNetworks& cards);
-  // Replaces the file as a whole (owner-only); with no records nothing is written.
+  // Replaces the file as a whole (owner-only); an empty table is saved as such.
   SaveResult saveDatabase(std::int32_t currentCard, const discovery::CardNetworks& cards);
   // Whether any save since the load failed (a workflow may save more than once).
   bool saveFailed() const { return saveFailed_; }

@@ -7,7 +7,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QDate>
+#include <QLocale>
 #include <algorithm>
+
+#include "platform/version.h"
 
 #include "ui/bitmap.h"
 
@@ -36,10 +40,12 @@ AboutPage::AboutPage(AboutPageContext context, QWidget* parent)
   QFont bold = programName_->font();
   bold.setBold(true);
   programName_->setFont(bold);
-  version_ = new QLabel(kVersionText, this);
+  version_ = new QLabel(QString::fromLatin1(kProgramVersion), this);
   notice_ = new QLabel(QString::fromUtf8(p.noticeText), this);
   notice_->setWordWrap(true);
-  release_ = new QLabel(kReleaseLabel, this);
+  release_ = new QLabel(tr("Released: %1").arg(QLocale().toString(QDate::fromString(kReleaseDate, Qt::ISODate),
+                                                                       QLocale::LongFormat)),
+                        this);
   webAddress_ = new QPushButton(QString::fromUtf8(p.makerWebAddress), this);
   webAddress_->setFlat(true);
   webAddress_->setCursor(Qt::PointingHandCursor);

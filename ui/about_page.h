@@ -1,6 +1,6 @@
 #pragma once
 // The About page: the program's name and version, the maker's notice, the
-// release label, the maker's web address, the maker's pictures, and the one
+// release date, the maker's web address, the maker's pictures, and the one
 // preference the user may change while the program runs, automatic scanning.
 #include <QString>
 
@@ -17,8 +17,6 @@ class QPushButton;
 
 namespace corvane::ui {
 
-inline constexpr char kVersionText[] = "1.00g";
-inline constexpr char kReleaseLabel[] = "Beta: December 18, 2009";
 inline constexpr char kBigLogoFile[] = "oemBig.bmp";
 inline constexpr char kCertFile[] = "cert.bmp";
 inline constexpr int kAboutCertX = 500;

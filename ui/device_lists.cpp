@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QValidator>
 #include <algorithm>
 
+#include "discovery/record_new_devices.h"
 #include "ui/bitmap.h"
 
 namespace corvane::ui {
@@ -107,6 +109,18 @@ class RemoteRowItem final : public QTreeWidgetItem {
   }
 };
 
+// Takes text whose UTF-8 form fits a stored field of `bytes` bytes.
+class StoredTextValidator final : public QValidator {
+ public:
+  StoredTextValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+  State validate(QString& input, int&) const override {
+    return input.toUtf8().size() <= bytes_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int bytes_;
+};
+
 // Grid lines when the preferences ask for them, and the name editor's owner.
 class ListDelegate final : public QStyledItemDelegate {
  public:
@@ -126,6 +140,12 @@ class ListDelegate final : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      // The record keeps 31 bytes: the editor takes no more, so nothing is cut unseen.
+      line->setMaxLength(static_cast<int>(discovery::kRecordNameLength));
+      line->setValidator(new StoredTextValidator(static_cast<int>(discovery::kRecordNameLength), line));
+      line->setAccessibleName(tr("Device name"));
+    }
     if (auto* list = qobject_cast<RemoteDeviceList*>(this->parent())) list->editor_ = editor;
     return editor;
   }

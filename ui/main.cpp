@@ -80,7 +80,9 @@ PageFactories pageFactories(Session& session, corvane::ui::DeviceCore& core, Wor
         corvane::ui::MainPageContext{core, pictures, nullptr, mainPageHooks(workflows)}, parent);
     workflows.mainPage = page;
     // The device reboots after an upgrade: show it as it is now.
-    workflows.upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome) { page->rescanNow(); };
+    workflows.upgrades.onFinished = [page](corvane::upgrade::UpgradeOutcome outcome) {
+      page->upgradeFinished(outcome);
+    };
     return page;
   };
   factories.privacy = workflows.membership.privacyPageFactory([&workflows] {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   corvane::app::SessionOptions options;
   options.simulateScenario = simulateArgument(QCoreApplication::arguments());
   options.simulatorFactory = corvane::sim::makeSimulatedBackend;
+  options.knownScenarios = corvane::sim::scenarioNames();
   // The Toolkit stand-ins build the same simulated network in their own process.
   if (options.simulateScenario) ::setenv(corvane::qos::kSimulateVariable, options.simulateScenario->c_str(), 1);
 

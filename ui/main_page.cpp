@@ -6,37 +6,25 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <ctime>
 #include <mutex>
 
+#include "discovery/network_identification.h"
 #include "discovery/record_new_devices.h"
 #include "link/device_lock.h"
 #include "security/keys.h"
 #include "ui/bitmap.h"
 #include "ui/device_records.h"
+#include "ui/status_line.h"
 
 namespace corvane::ui {
 
 namespace {
 
-constexpr char kLocalListCaption[] = "Local Device(s) on your computer:";
-constexpr char kConnectedTo[] = "Connected to";
-constexpr char kNotDetected[] = "HomePlug Adapter NOT DETECTED";
-constexpr char kScanning[] = " Scanning...";
-constexpr char kAutoscanOn[] = " Autoscan On ";
-constexpr char kAutoscanOff[] = " Autoscan Off ";
-constexpr char kNetworkTypePrefix[] = "Network Type: ";
-constexpr char kOneDevice[] = "Powerline Device detected";
-constexpr char kManyDevices[] = "Powerline Devices detected";
 constexpr int kScanningBelowPhase = 3;
-
-constexpr char kAttention[] = "Attention!";
-constexpr char kTakenName[] = "Please enter another name.";
-constexpr char kNoFirmwareType[] = "Can not retrive firmware type of local device";
-constexpr char kNoUpgrade[] =
-    "Application does not have firmware upgrade capabilty for this type of devices";
 
 constexpr int kLocalListRows = 2;  // rows the local list shows without scrolling
 constexpr int kSpacing = 8;
@@ -85,6 +73,7 @@ MainPage::~MainPage() {
   core_.database.remoteList = {};
   core_.shared.autoScanChanged = nullptr;
   core_.shared.deleteRecord = nullptr;
+  core_.shared.resultChanged = nullptr;
 }
 
 // ---- creation ----
@@ -122,20 +111,33 @@ void MainPage::buildControls() {
     return remoteList_->captureColumnLayout(core_.database.columnLayout());
   };
 
-  connectionStatus_ = new QLabel("Replace", this);
-  connect_ = new QPushButton("Connect", this);
-  upgrade_ = new QPushButton("Upgrade Firmware", this);
+  connectionStatus_ = new QLabel(this);
+  connect_ = new QPushButton(tr("C&onnect"), this);
+  connect_->setToolTip(tr("Work with the network of the adapter selected in the list above"));
+  upgrade_ = new QPushButton(tr("&Upgrade Firmware..."), this);
+  upgrade_->setToolTip(tr("Load new firmware into the adapter cabled to this computer"));
   upgrade_->setEnabled(false);
-  upgrade_->setVisible(false);  // the shipped layout keeps it hidden
-  deviceCount_ = new QLabel("Powerline Devices:", this);
-  networkType_ = new QLabel("Network Type: Private", this);
-  scanStatus_ = new QLabel("status", this);
-  scanStatus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  rename_ = new QPushButton("Rename", this);
-  password_ = new QPushButton("Enter Password", this);
-  add_ = new QPushButton("Add", this);
-  scan_ = new QPushButton("Scan", this);
+  upgrade_->setVisible(false);  // until an adapter of a family that can be upgraded is found
+  deviceCount_ = new QLabel(this);
+  statusLine_ = new StatusLine(this);
+  rename_ = new QPushButton(tr("&Rename"), this);
+  rename_->setToolTip(tr("Give the selected device a name of up to %1 characters (F2)")
+                          .arg(discovery::kRecordNameLength));
+  password_ = new QPushButton(tr("Enter &Password..."), this);
+  password_->setToolTip(tr("Enter the device password printed on the selected device"));
+  add_ = new QPushButton(tr("&Add..."), this);
+  add_->setToolTip(tr("Add another device to your network by its device password"));
+  scan_ = new QPushButton(tr("&Scan"), this);
+  scan_->setToolTip(tr("Look for adapters and devices now (F5)"));
   scan_->setDefault(true);
+
+  auto* localCaption = new QLabel(tr("&Local devices on your computer:"), this);
+  localCaption->setBuddy(localList_);
+  localList_->setAccessibleName(tr("Local devices"));
+  localList_->setToolTip(tr("The powerline adapters cabled to this computer's network cards"));
+  remoteList_->setAccessibleName(tr("Powerline devices"));
+  remoteList_->setToolTip(tr("The devices on the network of the selected adapter; "
+                             "click a selected name or press F2 to rename it"));
 
   const int rowHeight = std::max(localList_->iconSize().height(), fontMetrics().height()) + 6;
   localList_->setFixedHeight(localList_->header()->sizeHint().height() + kLocalListRows * rowHeight + 4);
@@ -152,13 +154,6 @@ void MainPage::buildControls() {
   top->addLayout(localSide);
   top->addWidget(new Picture(context_.pictureFolder + '/' + kMainCertFile, this), 0, Qt::AlignTop);
 
-  auto* statusRow = new QHBoxLayout;
-  statusRow->addWidget(deviceCount_);
-  statusRow->addSpacing(2 * kSpacing);
-  statusRow->addWidget(networkType_);
-  statusRow->addStretch();
-  statusRow->addWidget(scanStatus_);
-
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(new Picture(context_.pictureFolder + '/' + kSmallLogoFile, this), 0,
                      Qt::AlignVCenter);
@@ -173,12 +168,30 @@ void MainPage::buildControls() {
   }
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(kLocalListCaption, this));
+  layout->addWidget(localCaption);
   layout->addLayout(top);
   layout->addSpacing(kSpacing / 2);
-  layout->addLayout(statusRow);
+  layout->addWidget(deviceCount_);
   layout->addWidget(remoteList_, 1);
   layout->addLayout(buttons);
+  layout->addWidget(statusLine_);
+
+  setTabOrder(localList_, connect_);
+  setTabOrder(connect_, upgrade_);
+  setTabOrder(upgrade_, remoteList_);
+  setTabOrder(remoteList_, rename_);
+  setTabOrder(rename_, password_);
+  setTabOrder(password_, add_);
+  setTabOrder(add_, scan_);
+
+  // F5 scans from anywhere on the page; F2 renames the selected device also
+  // when the list does not have the focus.
+  auto* scanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  scanKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(scanKey, &QShortcut::activated, scan_, &QPushButton::animateClick);
+  auto* renameKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  renameKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(renameKey, &QShortcut::activated, this, &MainPage::renameClicked);
 
   connect(connect_, &QPushButton::clicked, this, &MainPage::connectClicked);
   connect(scan_, &QPushButton::clicked, this, &MainPage::scanClicked);
@@ -207,6 +220,7 @@ void MainPage::wireDiscovery() {
   // The About page switched it: the status names the new state at once.
   core_.shared.autoScanChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
   core_.shared.deleteRecord = [this](int index) { deleteRecord(index); };
+  core_.shared.resultChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
 }
 
 void MainPage::loadDatabase() {
@@ -218,7 +232,7 @@ void MainPage::loadDatabase() {
 void MainPage::rescanNow() {
   withDeviceLock([this] {
     core_.session.autoScan().raiseForceScan();
-    if (!restartScanning()) core_.session.link().closeAllCards();
+    restartScanning();
     fillLocalList();
     networkChangeRefresh();
   });
@@ -264,20 +278,46 @@ void MainPage::showConnectionStatus() {
   const int card = core_.discovery.currentCard();
   connectionStatus_->setText(
       currentLocal().present
-          ? QString("%1 %2").arg(kConnectedTo, QString::fromStdString(core_.discovery.deviceTypeName(card)))
-          : QString(kNotDetected));
+          ? tr("Connected to %1").arg(QString::fromStdString(core_.discovery.deviceTypeName(card)))
+          : tr("HomePlug adapter NOT DETECTED"));
+  showUpgradeButton();
+}
+
+void MainPage::showUpgradeButton() {
+  const std::int32_t type = currentLocal().deviceType;
+  upgrade_->setVisible(currentLocal().present &&
+                       (type == discovery::kTypeAv || type == discovery::kTypeTurbo));
+}
+
+QLabel* MainPage::networkType() const { return statusLine_->network(); }
+QLabel* MainPage::scanStatus() const { return statusLine_->scanState(); }
+
+StatusFacts MainPage::statusFacts() {
+  StatusFacts facts;
+  link::Link& link = core_.session.link();
+  const int card = core_.discovery.currentCard();
+  facts.cardsListed = link.adapterCount() > 0;
+  facts.notPermitted = link.captureNotPermitted();
+  facts.programPath = QString::fromStdString(core_.session.programPath());
+  facts.localPresent = currentLocal().present != 0;
+  const std::string name(discovery::fixedText(currentNetwork().networkName));
+  facts.networkName = QString::fromStdString(name);
+  facts.publicNetwork = discovery::isPublicNetwork(name, currentLocal().deviceType == discovery::kTypeAv);
+  facts.interfaceName = QString::fromStdString(link.deviceName(card));
+  if (card < link.adapterCount()) facts.interfaceDescription = QString::fromUtf8(link.adapter(card).description);
+  facts.adapterType = QString::fromStdString(core_.discovery.deviceTypeName(card));
+  facts.adapterMac = QString::fromStdString(formatMac(currentLocal().deviceMac));
+  facts.autoScan = autoScanPreference();
+  facts.lastResult = QString::fromStdString(core_.shared.lastResult);
+  return facts;
 }
 
 void MainPage::showScanStatus(int phase) {
   lastPhase_ = phase;
-  scanStatus_->setText(phase < kScanningBelowPhase ? kScanning
-                                                   : (autoScanPreference() ? kAutoscanOn : kAutoscanOff));
-  const std::string_view publicName = core_.discovery.currentIsAv() ? security::kDefaultAvNetworkName
-                                                                    : security::kDefaultHp1NetworkName;
-  const bool isPublic = discovery::fixedText(currentNetwork().networkName) == publicName;
-  networkType_->setText(QString(kNetworkTypePrefix) + (isPublic ? "Public" : "Private"));
+  statusLine_->show(statusFacts());
   const int count = currentNetwork().presentCount;
-  deviceCount_->setText(QString("%1 %2:").arg(count).arg(count == 1 ? kOneDevice : kManyDevices));
+  deviceCount_->setText(count == 1 ? tr("1 Powerline Device detected:")
+                                   : tr("%1 Powerline Devices detected:").arg(count));
 }
 
 void MainPage::refreshDeviceViews(int phase) {
@@ -384,8 +424,16 @@ void MainPage::applyRename(int row, const QString& text) {
   if (!item || item->text(remoteList_->sectionOfColumn(kNameColumn)) == text) return;
   // The name as it would be stored: a cut name must not repeat another one either.
   const std::string name = cutName(text);
-  if (name.empty() || core_.database.findRecordByName(name) != 0) {
-    core_.session.ui().messageBox(kTakenName, kAttention, MessageIcon::Warning);
+  if (name.empty()) {
+    core_.session.ui().messageBox(tr("Please enter a name for the device.").toStdString(),
+                                  tr("Attention!").toStdString(), MessageIcon::Warning);
+    return;
+  }
+  if (const store::DeviceRecord* holder = core_.database.recordAt(core_.database.findRecordByName(name))) {
+    const QString refused = tr("The name \"%1\" is already taken by the device %2. Please enter another name.")
+                                .arg(QString::fromStdString(name), QString::fromStdString(formatMac(holder->recordMac)));
+    core_.session.ui().messageBox(refused.toStdString(), tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.shared.tellResult(refused.toStdString());
     return;
   }
   const std::string macText = remoteList_->macTextOfRow(row).toStdString();
@@ -402,6 +450,8 @@ void MainPage::applyRename(int row, const QString& text) {
   discovery::setFixedText(record->recordName, name);
   saveDatabase();
   remoteList_->setRowName(row, QString::fromStdString(name));
+  core_.shared.tellResult(
+      tr("%1 renamed to \"%2\"").arg(QString::fromStdString(macText), QString::fromStdString(name)).toStdString());
 }
 
 void MainPage::upgradeClicked() {
@@ -410,11 +460,30 @@ void MainPage::upgradeClicked() {
     if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
   } else if (core_.discovery.currentIsAv()) {
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
-      core_.session.ui().messageBox(kNoFirmwareType, "Information", MessageIcon::Information);
+      core_.session.ui().messageBox(tr("Cannot retrieve the firmware type of the local device.").toStdString(),
+                                    tr("Information").toStdString(), MessageIcon::Information);
     if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(*this);
   } else {
-    core_.session.ui().messageBox(kNoUpgrade, "Stop", MessageIcon::Information);
+    core_.session.ui().messageBox(
+        tr("This program cannot upgrade the firmware of this type of device.").toStdString(),
+        tr("Stop").toStdString(), MessageIcon::Information);
   }
+}
+
+void MainPage::upgradeFinished(upgrade::UpgradeOutcome outcome) {
+  const QString device = QString::fromStdString(formatMac(currentLocal().deviceMac));
+  switch (outcome) {
+    case upgrade::UpgradeOutcome::Succeeded:
+      core_.shared.tellResult(tr("Firmware of %1 upgraded").arg(device).toStdString());
+      break;
+    case upgrade::UpgradeOutcome::Failed:
+      core_.shared.tellResult(tr("Firmware upgrade of %1 failed").arg(device).toStdString());
+      break;
+    case upgrade::UpgradeOutcome::Stopped:
+      core_.shared.tellResult(tr("Firmware upgrade of %1 stopped").arg(device).toStdString());
+      break;
+  }
+  rescanNow();
 }
 
 void MainPage::paintEvent(QPaintEvent* event) {
@@ -433,7 +502,7 @@ void MainPage::paintEvent(QPaintEvent* event) {
 bool MainPage::withDeviceLock(const std::function<void()>& work) {
   std::unique_lock hold(core_.session.deviceLock(), std::try_to_lock);
   if (!hold.owns_lock()) {
-    core_.session.ui().messageBox(link::kDeviceBusyText, kAttention, MessageIcon::Warning);
+    core_.session.ui().messageBox(link::kDeviceBusyText, tr("Attention!").toStdString(), MessageIcon::Warning);
     return false;
   }
   core_.session.ui().setBusyCursor(true);

@@ -15,6 +15,8 @@
 #include "ui/device_core.h"
 #include "ui/device_lists.h"
 #include "ui/quality_labels.h"
+#include "ui/status_line.h"
+#include "upgrade/upgrade_services.h"
 
 class QLabel;
 class QPushButton;
@@ -66,6 +68,9 @@ class MainPage final : public app::Page {
   void refreshDeviceViews(int phase);
   void fillLocalList();
   void saveDatabase();
+  // An upgrade started from this page ended: the result in the status line,
+  // and a rescan, since the device reboots.
+  void upgradeFinished(upgrade::UpgradeOutcome outcome);
   // deleteRecord of the lists, with this page's remote list.
   void deleteRecord(int index);
 
@@ -77,8 +82,9 @@ class MainPage final : public app::Page {
   RemoteDeviceList* remoteList() const { return remoteList_; }
   QLabel* connectionStatus() const { return connectionStatus_; }
   QLabel* deviceCount() const { return deviceCount_; }
-  QLabel* networkType() const { return networkType_; }
-  QLabel* scanStatus() const { return scanStatus_; }
+  StatusLine* statusLine() const { return statusLine_; }
+  QLabel* networkType() const;
+  QLabel* scanStatus() const;
   QPushButton* connectButton() const { return connect_; }
   QPushButton* scanButton() const { return scan_; }
   QPushButton* renameButton() const { return rename_; }
@@ -119,6 +125,8 @@ class MainPage final : public app::Page {
   void labelEditEnded(int row, bool cancelled, const QString& text);
   void applyRename(int row, const QString& text);
   void remoteSelectionChanged();
+  void showUpgradeButton();
+  StatusFacts statusFacts();
 
   // A frame exchange from the user-interface thread: runs `work` with the
   // device lock when it is free, else tells the user a worker is busy.
@@ -145,8 +153,7 @@ class MainPage final : public app::Page {
   RemoteDeviceList* remoteList_ = nullptr;
   QLabel* connectionStatus_ = nullptr;
   QLabel* deviceCount_ = nullptr;
-  QLabel* networkType_ = nullptr;
-  QLabel* scanStatus_ = nullptr;
+  StatusLine* statusLine_ = nullptr;
   QPushButton* connect_ = nullptr;
   QPushButton* upgrade_ = nullptr;
   QPushButton* rename_ = nullptr;

@@ -2,6 +2,7 @@
 // What the Main and About pages share while the program runs. No Qt.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace corvane::ui {
 
@@ -15,6 +16,14 @@ struct SharedPageState {
   // slot and its list row go; for the Diagnostics page's history. Unset
   // while the Main page does not exist.
   std::function<void(int index)> deleteRecord;
+  // The outcome of the user's latest operation, in words, for the Main
+  // page's status line; resultChanged is told of each new one.
+  std::string lastResult;
+  std::function<void()> resultChanged;
+  void tellResult(std::string result) {
+    lastResult = std::move(result);
+    if (resultChanged) resultChanged();
+  }
 };
 
 }  // namespace corvane::ui

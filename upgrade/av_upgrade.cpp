@@ -34,9 +34,10 @@ const char* loadFiles(const AvUpgradeRequest& request, const Mac& destination, U
   if (!readWholeFile(request.nvmFilePath, files.image, kFirmwareImageReadLimit)) return kTextCannotOpenFirmware;
   if (!firmwareImageSound(files.image)) return kTextWrongNvmHeader;
   if (!readWholeFile(request.pibFilePath, files.block, kParameterBlockReadLimit)) return kTextCannotOpenPib;
+  // Checked before anything is written: the device would take whatever it is sent.
+  if (!discovery::parameterBlockSound(files.block)) return kTextPibOperation;
   discovery::ParameterBlock pib;
-  const int validation = pib.attachParameterBlock(files.block);
-  if (validation != discovery::kPibOk && validation != discovery::kPibNotVersion33) return kTextPibOperation;
+  pib.attachParameterBlock(files.block);
   // A refused address (old block, group or reserved address) leaves the block's own.
   pib.setDeviceMac(destination);
   pib.setParameterBlockChecksum(files.block);

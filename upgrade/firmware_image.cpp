@@ -10,6 +10,8 @@ namespace corvane::upgrade {
 
 namespace {
 
+constexpr std::size_t kHeaderImageChecksum = 4;  // word 4: the checksum of the image after the header
+
 std::size_t chunksOf(std::size_t length) {
   return (length + mme::kTransferChunkSize - 1) / mme::kTransferChunkSize;
 }
@@ -34,7 +36,9 @@ bool firmwareImageSound(std::span<const std::uint8_t> image) {
     if (!mme::imageHeaderSound(header)) return false;
     const mme::ImageHeader words = mme::readImageHeader(header);
     const std::size_t imageStart = offset + mme::kImageHeaderSize;
-    if (words[mme::kHeaderImageLength] > image.size() - imageStart) return false;
+    const std::uint32_t length = words[mme::kHeaderImageLength];
+    if (length > image.size() - imageStart) return false;
+    if (mme::checksum32(image.subspan(imageStart, length), words[kHeaderImageChecksum]) != 0) return false;
     const std::uint32_t next = words[mme::kHeaderNextHeader];
     if (next == 0) return true;
     if (next <= offset) return false;  // a chain only runs forward

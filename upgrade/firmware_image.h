@@ -21,8 +21,9 @@ std::uint32_t upgradeFlagsFor(std::string_view avChipText, bool commitAfterUpgra
 bool writesModules(std::uint32_t upgradeFlags);
 
 // A sound image: a chain of 44-byte headers from the first byte, each sound
-// (checksum), each followed by the image it announces inside the file, each
-// link pointing forward inside the file, the last one's link 0.
+// (checksum), each followed by the image it announces inside the file and
+// matching that header's image checksum, each link pointing forward inside
+// the file, the last one's link 0.
 bool firmwareImageSound(std::span<const std::uint8_t> image);
 
 // Requests of a whole transfer: chunks of 1,024 bytes of what is written,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <mutex>
 
 #include "mme/frame_layout.h"
@@ -34,12 +33,6 @@ bool usedConfigBytes(const std::vector<std::uint8_t>& file, ConfigBytes& used) {
 }
 
 std::size_t blocksOf(std::size_t size) { return (size + kLoaderBlockSize - 1) / kLoaderBlockSize; }
-
-std::size_t fileSize(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<std::size_t>(size);
-}
 
 }  // namespace
 
@@ -183,26 +176,33 @@ int TurboUpgrade::sendImage(std::span<const std::uint8_t> image) {
   return image.empty() ? kBlockSilent : kBlockAnswered;
 }
 
-int TurboUpgrade::sendLoaderModules(const std::string& imagePath, const std::string& configPath,
-                                    std::uint32_t& moduleMask) {
+bool TurboUpgrade::readFiles(const std::string& imagePath, const std::string& configPath,
+                            TurboFiles& files) const {
   // Read-only: a firmware file the user may not write is still a good one.
-  std::vector<std::uint8_t> image, config;
-  if (!readWholeFile(imagePath, image, kTurboImageReadLimit)) {
+  if (!readWholeFile(imagePath, files.image, kTurboImageReadLimit)) {
     fail(kTextCannotOpenImage);
-    return 0;
+    return false;
   }
-  const bool haveConfig = !configPath.empty();
-  if (haveConfig && !readWholeFile(configPath, config, kTurboConfigReadLimit)) {
+  files.haveConfig = !configPath.empty();
+  if (files.haveConfig && !readWholeFile(configPath, files.config, kTurboConfigReadLimit)) {
     fail(kTextCannotOpenConfig);
-    return 0;
+    return false;
   }
-  const int imageSent = sendImage(image);
+  if (files.image.empty()) {
+    fail(kTextEmptyImage);
+    return false;
+  }
+  return true;
+}
+
+int TurboUpgrade::sendLoaderModules(const TurboFiles& files, std::uint32_t& moduleMask) {
+  const int imageSent = sendImage(files.image);
   if (imageSent == kBlockSendFailed) return 0;
   moduleMask |= kModuleImage;
-  if (!haveConfig) return imageSent;
+  if (!files.haveConfig) return imageSent;
 
   ConfigBytes used;
-  const bool withOptions = usedConfigBytes(config, used);
+  const bool withOptions = usedConfigBytes(files.config, used);
   for (const ConfigSection& section : {kIdentitySection, kParameterSection, kOptionSection}) {
     if (section.module == kModuleOptions && !withOptions) continue;
     const auto data = std::span<const std::uint8_t>(used).subspan(section.from, section.length);
@@ -260,26 +260,15 @@ int TurboUpgrade::checkSection(std::uint32_t moduleMask, const ConfigSection& se
   return 0;
 }
 
-int TurboUpgrade::verifyLoaderModules(std::uint32_t moduleMask, const std::string& imagePath,
-                                      const std::string& configPath) {
-  std::vector<std::uint8_t> image;
-  if (!readWholeFile(imagePath, image, kTurboImageReadLimit)) {
-    fail(kTextCannotOpenImage);
-    return 0;
-  }
+int TurboUpgrade::verifyLoaderModules(std::uint32_t moduleMask, const TurboFiles& files) {
   // Every image is checked, whatever its size.
-  if (!loaderChecksum(kModuleImage, static_cast<std::uint32_t>(image.size()), image)) {
+  if (!loaderChecksum(kModuleImage, static_cast<std::uint32_t>(files.image.size()), files.image)) {
     fail(kTextImageVerifyFailed);
     return 0;
   }
-  if (configPath.empty()) return 1;
-  std::vector<std::uint8_t> config;
-  if (!readWholeFile(configPath, config, kTurboConfigReadLimit)) {
-    fail(kTextCannotOpenConfig);
-    return 0;
-  }
+  if (!files.haveConfig) return 1;
   ConfigBytes used;
-  usedConfigBytes(config, used);
+  usedConfigBytes(files.config, used);
   return checkSection(moduleMask, kIdentitySection, used, kTextIdentityVerifyFailed) &&
                  checkSection(moduleMask, kOptionSection, used, kTextOptionVerifyFailed) &&
                  checkSection(moduleMask, kParameterSection, used, kTextParamVerifyFailed)
@@ -287,16 +276,51 @@ int TurboUpgrade::verifyLoaderModules(std::uint32_t moduleMask, const std::strin
              : 0;
 }
 
+bool TurboUpgrade::writeAndVerify(const TurboFiles& files) {
+  std::uint32_t moduleMask = 0;
+  if (!sendLoaderModules(files, moduleMask)) {
+    fail(kTextImageSendingFailed);
+    return false;
+  }
+  if (!loaderCommand(kLoaderCommit, moduleMask)) {
+    fail(kTextCommitFailed);
+    return false;
+  }
+  if (!loaderCommand(kLoaderVerify, kVerifyValue)) {
+    fail(kTextVerifyFailed);
+    return false;
+  }
+  return verifyLoaderModules(moduleMask, files) != 0;
+}
+
+void TurboUpgrade::backToFirmware(const Mac& deviceMac) {
+  // A loader left running keeps the adapter off the network until it is unplugged.
+  bool sent = hardwareReset();
+  if (device_.deviceMac() != deviceMac) {
+    // The loader was followed to its own address; it may listen on the device's one all the same.
+    device_.setDeviceMac(deviceMac);
+    sent = hardwareReset() || sent;
+  }
+  pause(kAfterResetMs);
+  fail(sent ? kTextBackToFirmware : kTextHardwareResetFailed);
+}
+
 int TurboUpgrade::upgradeTurboLocalDevice(const std::string& imagePath, const std::string& configPath) {
   if (imagePath.empty()) {
     fail(kTextNoImage);
+    return 0;
+  }
+  TurboFiles files;
+  if (!readFiles(imagePath, configPath, files)) {
+    fail(kTextImageSendingFailed);
     return 0;
   }
   std::lock_guard lock(services_.deviceLock);
   loaderAddressTried_ = false;
   stopped_ = false;
   sent_ = 0;
-  planned_ = plannedTurboRequests(fileSize(imagePath), fileSize(configPath), !configPath.empty());
+  planned_ = plannedTurboRequests(files.image.size(), files.config.size(), files.haveConfig);
+  const Mac deviceMac = device_.deviceMac();
 
   const bool reset = resetToLoader();
   if (!pause(kAfterRestartMs)) return 0;
@@ -304,30 +328,18 @@ int TurboUpgrade::upgradeTurboLocalDevice(const std::string& imagePath, const st
     fail(kTextResetFailed);
     return 0;
   }
-  std::uint32_t moduleMask = 0;
-  if (!sendLoaderModules(imagePath, configPath, moduleMask)) {
-    fail(kTextImageSendingFailed);
+  if (!writeAndVerify(files)) {
+    if (!stopped_) backToFirmware(deviceMac);
     return 0;
   }
-  if (!loaderCommand(kLoaderCommit, moduleMask)) {
-    fail(kTextCommitFailed);
-    return 0;
-  }
-  if (!loaderCommand(kLoaderVerify, kVerifyValue)) {
-    fail(kTextVerifyFailed);
-    return 0;
-  }
-  int result = 0;
-  if (verifyLoaderModules(moduleMask, imagePath, configPath)) {
-    result = hardwareReset() ? 1 : 0;
-    pause(kAfterResetMs);
-  }
-  if (result == 0) {
+  const bool done = hardwareReset();
+  pause(kAfterResetMs);
+  if (!done) {
     fail(kTextHardwareResetFailed);
     return 0;
   }
   if (!stopped_) services_.ui.messageBox(kTextTurboSuccess, kCaptionSuccess, MessageIcon::Information);
-  return result;
+  return 1;
 }
 
 }  // namespace corvane::upgrade

@@ -81,22 +81,34 @@ inline constexpr unsigned kAfterResetMs = 500;
 // final partial word completed with zero bytes.
 std::uint32_t loaderChecksumOf(std::span<const std::uint8_t> data);
 
+// The files of one upgrade, read whole before the device is touched.
+struct TurboFiles {
+  std::vector<std::uint8_t> image;
+  std::vector<std::uint8_t> config;
+  bool haveConfig = false;
+};
+
 // One upgrade. Runs on the calling thread and holds the device lock for its
 // whole length. Results as the operations promise: non-zero for success.
 class TurboUpgrade {
  public:
   TurboUpgrade(const UpgradeServices& services, LocalDeviceAccess& device);
 
-  // Non-zero on success; shows every message itself.
+  // Non-zero on success; shows every message itself. A file that cannot be
+  // read, or an empty image, stops it before the device is restarted into
+  // its loader; a step that fails after that restart sends the device back
+  // into its firmware.
   int upgradeTurboLocalDevice(const std::string& imagePath, const std::string& configPath);
 
+  // The image and, when a path is given, the configuration; false after the file's message.
+  bool readFiles(const std::string& imagePath, const std::string& configPath, TurboFiles& files) const;
   bool resetToLoader();
   // Non-zero when every block was answered; moduleMask gets the parts written.
-  int sendLoaderModules(const std::string& imagePath, const std::string& configPath, std::uint32_t& moduleMask);
+  int sendLoaderModules(const TurboFiles& files, std::uint32_t& moduleMask);
   int loaderCommand(std::uint8_t code, std::uint32_t value);
   // True when the last loader response taken had status 0.
   bool waitLoaderResponse(unsigned waitMs, std::uint32_t* checksum);
-  int verifyLoaderModules(std::uint32_t moduleMask, const std::string& imagePath, const std::string& configPath);
+  int verifyLoaderModules(std::uint32_t moduleMask, const TurboFiles& files);
   int loaderChecksum(std::uint32_t module, std::uint32_t length, std::span<const std::uint8_t> data);
   bool hardwareReset();
 
@@ -116,6 +128,10 @@ class TurboUpgrade {
   int sendImage(std::span<const std::uint8_t> image);
   int checkSection(std::uint32_t moduleMask, const ConfigSection& section, const ConfigBytes& used,
                    const char* failure);
+  // Modules written, committed and verified; false after the failing step's messages.
+  bool writeAndVerify(const TurboFiles& files);
+  // Leaves the loader after a failed step, at every address the loader may listen on.
+  void backToFirmware(const Mac& deviceMac);
   void fail(const char* text) const;
   bool pause(unsigned milliseconds);
 

@@ -50,6 +50,9 @@ inline constexpr char kTextHardwareResetFailed[] = "Hardware Reset Failed";
 inline constexpr char kTextTurboSuccess[] = "Firmware Update Successful";
 inline constexpr char kTextCannotOpenImage[] = "Can not open Image file";
 inline constexpr char kTextCannotOpenConfig[] = "Can not open Config file";
+inline constexpr char kTextEmptyImage[] = "The Image file is empty";
+inline constexpr char kTextBackToFirmware[] =
+    "The device was restarted into its firmware. Check the files and try again.";
 inline constexpr char kTextSendingFailure[] = "Packet Sending Failure";
 inline constexpr char kTextNoResponse[] = "Packet sent but no response";
 inline constexpr char kTextImageVerifyFailed[] = "Mac Image Verification Failed";

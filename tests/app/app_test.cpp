@@ -279,6 +279,7 @@ TEST_F(Startup, ScenarioComesFromTheSimulatorFactory) {
     windowRuns_ = 0;
     SessionOptions o = options();
     o.simulateScenario = "home-av";
+    o.knownScenarios = {"home-av", "turbo"};
     std::string askedFor;
     if (c.factorySet)
       o.simulatorFactory = [&](const std::string& name, Clock& clock) -> std::unique_ptr<link::CaptureBackend> {
@@ -295,7 +296,9 @@ TEST_F(Startup, ScenarioComesFromTheSimulatorFactory) {
     }
     if (!c.known) {
       ASSERT_EQ(ui_.messages().size(), 1u);
-      EXPECT_EQ(ui_.messages()[0].text, unknownScenarioText("home-av"));
+      EXPECT_EQ(ui_.messages()[0].text,
+                "Unknown scenario \"home-av\": there is no simulated network of that name, nor a readable "
+                "scenario file.\nThe simulated networks are: home-av turbo.");
       EXPECT_EQ(ui_.messages()[0].icon, MessageIcon::Error);
     }
   }

@@ -72,7 +72,7 @@ inline const std::int64_t kSeenAfternoon = utc(2026, 12, 18, 15, 45);
 inline const std::int64_t kReportTime = utc(2026, 12, 18, 16, 5, 9);
 
 inline HostInfo fixedHost() {
-  return HostInfo{"workbench", "tester", 8664, "OS Platform: Linux   V6.1, Build 0", "v1.0.0.0 g"};
+  return HostInfo{"workbench", "tester", 8664, "OS Platform: Linux   V6.1, Build 0", "1.0.0"};
 }
 
 inline RemoteDevice remote(const Mac& mac, std::int32_t type, double mbps, bool present = true) {

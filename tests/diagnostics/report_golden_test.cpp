@@ -10,6 +10,7 @@
 
 #include "diagnostics/report_builder.h"
 #include "diagnostics/report_sink.h"
+#include "platform/version.h"
 #include "report_fixture.h"
 
 namespace corvane::diagnostics::test {
@@ -28,7 +29,8 @@ std::string withPlaceholders(const std::string& report, const store::Preferences
   const std::pair<std::string, std::string> variable[] = {
       {"Diagnostics Report:\t\t\t\t\t", "<time>"}, {"Computer network name: ", "<computer>"},
       {"User name: ", "<user>"},                   {"Microprocessor: ", "<processor>"},
-      {"OS Platform: ", "<system>"},               {title, "<version>"}};
+      {"OS Platform: ", "<system>"},               {title, "<version>"},
+      {kReleasedPrefix, "<date>"}};
   std::string out;
   const std::vector<std::string> lines = linesOf(report);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -64,11 +66,12 @@ TEST(ReportGolden, HostLinesHaveTheirForm) {
   ReportNetwork network;
   ReportInput input = network.input();
   const std::string report = reportText(input, currentHostInfo("/proc/self/exe"), kReportTime);
-  EXPECT_TRUE(report.starts_with("Diagnostics Report:\t\t\t\t\tFri Dec 18 16:05:09 2026\n\nUtility Beta: December 18, 2009\n"));
+  EXPECT_TRUE(report.starts_with("Diagnostics Report:\t\t\t\t\tFri Dec 18 16:05:09 2026\n\nUtility released " +
+                                std::string(kReleaseDate) + "\n"));
   const std::regex forms[] = {std::regex("\nComputer network name: [^\n]{1,79}\n"),
                               std::regex("\nUser name: [^\n]{0,79}\n"), std::regex("\nMicroprocessor: [0-9]+\n"),
                               std::regex("\nOS Platform: [^ \n]+   V[0-9]+\\.[0-9]+, Build [0-9]+\n \n"),
-                              std::regex("\nCorvane Utility    v[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ g\n"),
+                              std::regex("\nCorvane Utility    [0-9]+\\.[0-9]+\\.[0-9]+\n"),
                               std::regex("\nLibrary: libpcap       \n")};
   for (const std::regex& form : forms) EXPECT_TRUE(std::regex_search(report, form)) << report;
 }

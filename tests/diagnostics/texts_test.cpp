@@ -4,6 +4,7 @@
 #include "diagnostics/host_info.h"
 #include "diagnostics/secret_masks.h"
 #include "diagnostics/time_text.h"
+#include "platform/version.h"
 #include "report_fixture.h"
 
 namespace corvane::diagnostics::test {
@@ -49,11 +50,9 @@ TEST(HostTexts, OsLineProcessorAndVersion) {
       {"x86_64", 8664}, {"i686", 586}, {"i386", 386}, {"aarch64", 0}, {"", 0}};
   for (const auto& [machine, type] : machines) EXPECT_EQ(processorTypeOf(machine), type) << machine;
 
-  EXPECT_EQ(fileVersionText({1, 0, 0, 0}), "v1.0.0.0 g");
-  EXPECT_EQ(fileVersionText({2, 10, 65535, 7}), "v2.10.65535.7 g");
   EXPECT_EQ(moduleVersionText("/nonexistent/corvane"), "Not Present");
   EXPECT_EQ(moduleVersionText(""), "Not Present");
-  EXPECT_EQ(moduleVersionText("/proc/self/exe"), fileVersionText(programVersion()));
+  EXPECT_EQ(moduleVersionText("/proc/self/exe"), kProgramVersion);
 }
 
 TEST(SecretMasks, PasswordsAndPrivateNetworkNames) {

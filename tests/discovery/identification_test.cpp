@@ -32,27 +32,30 @@ TEST(Identification, KeyNamesTheNetworkAndTeachesTheRecord) {
   const KeyBlock stranger = security::deriveNetworkMembershipKey("Stranger");
   const KeyBlock zero{};
   const KeyBlock publicWindow = windowKey(hp1PublicKeyWindow());
+  // The record's network name and key change only together: a public or
+  // unknown key names the network without renaming the record's own one.
   struct Case {
     const char* what;
     bool av;
     bool existing;
     KeyBlock key;
     const char* name;
+    const char* recordNameAfter;
     KeyBlock recordKeyAfter;
   };
   const Case cases[] = {
-      {"AV, public key", true, true, kPublicAvNetworkKey, "HomePlugAV", mine},
-      {"AV, factory key", true, true, kFactoryAvNetworkKey, "HomePlugAV0123", mine},
-      {"AV, the record's own key", true, true, mine, "Mine", mine},
-      {"AV, another record's key", true, true, theirs, "Theirs", theirs},
-      {"AV, unknown key", true, true, stranger, "Unknown Networkname", mine},
-      {"AV, failed read", true, true, zero, "Unknown Networkname", mine},
-      {"AV new, another record's key", true, false, theirs, "Theirs", theirs},
-      {"AV new, public key", true, false, kPublicAvNetworkKey, "HomePlugAV", kPublicAvNetworkKey},
-      {"AV new, unknown key", true, false, stranger, "Unknown Networkname", stranger},
-      {"HomePlug 1.0, public window", false, true, publicWindow, "HomePlug", mine},
-      {"HomePlug 1.0, no lookup in other records", false, true, theirs, "Unknown Networkname", mine},
-      {"HomePlug 1.0 new, public window", false, false, publicWindow, "HomePlug", publicWindow},
+      {"AV, public key", true, true, kPublicAvNetworkKey, "HomePlugAV", "Mine", mine},
+      {"AV, factory key", true, true, kFactoryAvNetworkKey, "HomePlugAV0123", "Mine", mine},
+      {"AV, the record's own key", true, true, mine, "Mine", "Mine", mine},
+      {"AV, another record's key", true, true, theirs, "Theirs", "Theirs", theirs},
+      {"AV, unknown key", true, true, stranger, "Unknown Networkname", "Mine", mine},
+      {"AV, failed read", true, true, zero, "Unknown Networkname", "Mine", mine},
+      {"AV new, another record's key", true, false, theirs, "Theirs", "Theirs", theirs},
+      {"AV new, public key", true, false, kPublicAvNetworkKey, "HomePlugAV", "HomePlugAV", kPublicAvNetworkKey},
+      {"AV new, unknown key", true, false, stranger, "Unknown Networkname", "Unknown Networkname", stranger},
+      {"HomePlug 1.0, public window", false, true, publicWindow, "HomePlug", "Mine", mine},
+      {"HomePlug 1.0, no lookup in other records", false, true, theirs, "Unknown Networkname", "Mine", mine},
+      {"HomePlug 1.0 new, public window", false, false, publicWindow, "HomePlug", "HomePlug", publicWindow},
   };
   for (const Case& c : cases) {
     TempDir folder;
@@ -74,7 +77,7 @@ TEST(Identification, KeyNamesTheNetworkAndTeachesTheRecord) {
     request.existingRecord = c.existing;
     EXPECT_EQ(identifyNetwork(database, request), c.name) << c.what;
     const store::DeviceRecord& record = *database.recordAt(index);
-    EXPECT_EQ(fixedText(record.recordNetworkName), c.name) << c.what;
+    EXPECT_EQ(fixedText(record.recordNetworkName), c.recordNameAfter) << c.what;
     const std::size_t n = c.av ? 16 : 8;
     EXPECT_TRUE(std::equal(c.recordKeyAfter.begin(), c.recordKeyAfter.begin() + n, record.recordKey.begin()))
         << c.what;
@@ -94,6 +97,53 @@ TEST(Identification, RecordingTheNetworkStoresTheCardsNameAndTheKeyRead) {
   request.recordNetwork = "Family Net";
   EXPECT_EQ(identifyNetwork(database, request), "Family Net");
   EXPECT_EQ(database.recordAt(index)->recordKey, request.key);
+}
+
+// Between the wire and the local AV adapter: drops its parameter block
+// reads (read module, 0xA024) while `dropping` is set.
+class KeyReadDropper final : public link::WireStation {
+ public:
+  KeyReadDropper(std::shared_ptr<sim::AvDevice> device, const bool& dropping)
+      : device_(std::move(device)), dropping_(dropping) {}
+  void onFrame(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) override {
+    const bool keyRead = length > 16 && frame[12] == 0x88 && frame[13] == 0xE1 && frame[15] == 0x24 && frame[16] == 0xA0;
+    if (dropping_ && keyRead) return;
+    device_->fromEthernet(frame, length, reply);
+  }
+
+ private:
+  std::shared_ptr<sim::AvDevice> device_;
+  const bool& dropping_;
+};
+
+TEST(Identification, FailedReadsAndPublicExcursionsKeepThePrivateNetworksRecord) {
+  DiscoveryBench bench;
+  const KeyBlock privateKey = security::deriveNetworkMembershipKey("Corvane Private");
+  auto local = avDevice(kLocalMac, 3, "", "Corvane Private", bench.clock);
+  bool dropping = false;
+  bench.wire.addInterface(cardName(0), cardMac(0));
+  bench.medium.add(local);
+  bench.wire.attach(cardName(0), std::make_shared<KeyReadDropper>(local, dropping));
+  const int index = bench.database.appendRecord(makeRecord("Device 1", kLocalMac, "Corvane Private", privateKey));
+  const store::DeviceRecord& record = *bench.database.recordAt(index);
+  const CardNetwork& card = bench.discovery.cards()[0];
+  auto step = [&](const char* what, const char* shown) {
+    ASSERT_TRUE(bench.discovery.runFullScanStep()) << what;
+    EXPECT_EQ(fixedText(card.networkName), shown) << what;
+    EXPECT_EQ(isPublicNetwork(fixedText(card.networkName), true), std::string(shown) == "HomePlugAV") << what;
+    EXPECT_EQ(fixedText(record.recordNetworkName), "Corvane Private") << what;
+    EXPECT_EQ(record.recordKey, privateKey) << what;
+  };
+
+  step("first scan", "Corvane Private");
+  dropping = true;
+  step("the key read fails", "Corvane Private");
+  step("it fails again", "Corvane Private");
+  dropping = false;
+  ASSERT_TRUE(local->offerKey(local->dak(), kPublicAvNetworkKey));
+  step("one scan on the public network", "HomePlugAV");
+  ASSERT_TRUE(local->offerKey(local->dak(), privateKey));
+  step("back on the private network", "Corvane Private");
 }
 
 TEST(Identification, PublicNamesByFamily) {

@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QDate>
+#include <QLocale>
+
 #include "main_page_bench.h"
+#include "platform/version.h"
 
 namespace corvane::ui {
 namespace {
@@ -23,9 +27,10 @@ TEST(AboutPage, ShowsTheProgramTheMakerAndOpensItsAddress) {
   MainPageBench bench(folder, "home-av", &prefs);
   AboutPage& about = bench.about();
   EXPECT_EQ(about.programName()->text(), "Acme Powerline");
-  EXPECT_EQ(about.version()->text(), "1.00g");
+  EXPECT_EQ(about.version()->text(), kProgramVersion);
   EXPECT_EQ(about.notice()->text(), "Made by Acme.");
-  EXPECT_EQ(about.releaseLabel()->text(), "Beta: December 18, 2009");
+  EXPECT_EQ(about.releaseLabel()->text(),
+            "Released: " + QLocale().toString(QDate::fromString(kReleaseDate, Qt::ISODate), QLocale::LongFormat));
   EXPECT_EQ(about.webAddress()->text(), "https://acme.example/support");
   about.webAddress()->click();
   EXPECT_EQ(bench.ui.openedUrls(), std::vector<std::string>{"https://acme.example/support"});
@@ -42,7 +47,7 @@ TEST(AboutPage, AutoScanSwitchesScanningForThisRunOnly) {
     EXPECT_FALSE(box->isChecked());
     EXPECT_NE(bench.session->autoScan().autoScanOff(), 0);
     EXPECT_EQ(bench.core->shared.autoScan, 0);
-    EXPECT_EQ(bench.page().scanStatus()->text(), " Autoscan Off ");
+    EXPECT_EQ(bench.page().scanStatus()->text(), "Scanning paused: press Scan (F5) to look again.");
     box->click();
     EXPECT_EQ(bench.session->autoScan().autoScanOff(), 0);
     box->click();

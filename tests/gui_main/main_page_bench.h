@@ -35,8 +35,9 @@ class MainPageBench {
  public:
   // scenario: a built-in name or JSON text of the scenario file format.
   // prefs: written as the folder's "OEMPrefs.dat" first.
+  // beforeStart: changes the simulated network before the cards are opened.
   MainPageBench(const TempDir& folder, const std::string& scenario, const store::Preferences* prefs = nullptr,
-                ui::MainPageHooks hooks = {})
+                ui::MainPageHooks hooks = {}, const std::function<void(sim::SimulatedNetwork&)>& beforeStart = {})
       : hooks_(std::move(hooks)) {
     if (prefs) {
       const auto bytes = store::encodePreferences(*prefs);
@@ -54,6 +55,7 @@ class MainPageBench {
     auto network = sim::makeSimulatedNetwork(nameOrFile, *clock_, error);
     EXPECT_TRUE(network) << error;
     network_ = network.get();
+    if (beforeStart && network_) beforeStart(*network_);
 
     app::SessionOptions options;
     options.workingFolder = folder.path();

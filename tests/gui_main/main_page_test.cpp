@@ -13,6 +13,7 @@
 
 #include "main_page_bench.h"
 #include "ui/remote_rows.h"
+#include "ui/status_line.h"
 
 namespace corvane::ui {
 namespace {
@@ -58,15 +59,15 @@ TEST(MainPage, FirstStartOnTheHomeNetworkListsTheDevicesWithRates) {
   ASSERT_EQ(page.localList()->topLevelItemCount(), 1);
   EXPECT_EQ(page.localList()->topLevelItem(0)->text(1), "00:B0:52:5C:A0:01");
 
-  ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3 && page.scanStatus()->text() == " Autoscan On "; }));
+  ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3 && page.scanStatus()->text() == "Scanning automatically"; }));
   const RemoteDeviceList& list = *page.remoteList();
   // The local device took the first name at the first full step.
   EXPECT_EQ(recordName(bench.core->database, kLocal), "Device 1");
   EXPECT_EQ(column(list, kNameColumn), QStringList({"Device 2", "Device 3", "Device 4"}));
   EXPECT_EQ(column(list, kRateColumn), QStringList({"200.00", "132.00", "80.00"}));
   EXPECT_EQ(page.deviceCount()->text(), "3 Powerline Devices detected:");
-  EXPECT_EQ(page.networkType()->text(), "Network Type: Public");
-  EXPECT_TRUE(page.upgradeButton()->isHidden());
+  EXPECT_EQ(page.networkType()->text(), "Network: HomePlugAV (public)");
+  EXPECT_FALSE(page.upgradeButton()->isHidden());
   EXPECT_TRUE(page.upgradeButton()->isEnabled());  // an AV local device can be upgraded
 
   EXPECT_EQ(bench.ui.busyDepth(), 0);  // every wait cursor was taken back
@@ -95,11 +96,13 @@ TEST(MainPage, NetworkTypeComparesTheNameWithTheFamilysPublicName) {
     const char* networkName;
     const char* shown;
   } cases[] = {
-      {"home-av", "HomePlugAV", "Network Type: Public"},
-      {"home-av", "HomePlug", "Network Type: Private"},
-      {"home-av", "homeplugav", "Network Type: Private"},
-      {"hp1", "HomePlugAV", "Network Type: Private"},
-      {"hp1", "HomePlug", "Network Type: Public"},
+      {"home-av", "HomePlugAV", "Network: HomePlugAV (public)"},
+      {"home-av", "HomePlugAV0123", "Network: HomePlugAV0123 (public)"},
+      {"home-av", "HomePlug", "Network: HomePlug (private)"},
+      {"home-av", "homeplugav", "Network: homeplugav (private)"},
+      {"home-av", "Unknown Networkname", "Network: private, name not known to this computer"},
+      {"hp1", "HomePlugAV", "Network: HomePlugAV (private)"},
+      {"hp1", "HomePlug", "Network: HomePlug (public)"},
   };
   for (const auto& c : cases) {
     TempDir folder;
@@ -116,18 +119,28 @@ class RenameTest : public ::testing::Test {
     bench = std::make_unique<MainPageBench>(folder, "home-av");
     ASSERT_TRUE(bench->tickUntil([&] { return rows(*bench) == 3; }));
   }
-  // Edits the name of a row in place and presses Enter.
-  void rename(int row, const QString& text) {
+  // Edits the name of a row in place, typing it key by key, and presses Enter.
+  // Returns what the editor held.
+  QString rename(int row, const QString& text) {
     RemoteDeviceList& list = *bench->page().remoteList();
     list.setCurrentItem(list.topLevelItem(row));
     bench->page().renameButton()->click();
     auto* editor = list.findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(text);
+    if (!editor) {
+      ADD_FAILURE() << "no name editor";
+      return {};
+    }
+    editor->clear();
+    for (const QChar c : text) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(editor, &key);
+    }
+    const QString typed = editor->text();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+    return typed;
   }
   QStringList names() const { return column(*bench->page().remoteList(), kNameColumn); }
 
@@ -139,27 +152,41 @@ TEST_F(RenameTest, ATakenNameIsRefusedAndTheLabelStays) {
   rename(0, "Device 3");
   const auto messages = bench->ui.messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, "Please enter another name.");
+  const std::string refusal =
+      "The name \"Device 3\" is already taken by the device 00:B0:52:5C:A0:03. Please enter another name.";
+  EXPECT_EQ(messages[0].text, refusal);
+  EXPECT_EQ(bench->page().statusLine()->lastResult()->text().toStdString(), "Last result: " + refusal);
   EXPECT_EQ(messages[0].caption, "Attention!");
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
   EXPECT_EQ(names(), QStringList({"Device 2", "Device 3", "Device 4"}));
   EXPECT_EQ(recordName(bench->core->database, kStation2), "Device 2");
 
   rename(0, "");
-  EXPECT_EQ(bench->ui.messages().size(), 2u);
+  ASSERT_EQ(bench->ui.messages().size(), 2u);
+  EXPECT_EQ(bench->ui.messages()[1].text, "Please enter a name for the device.");
   // Scanning runs again once the edit is over.
   EXPECT_EQ(bench->session->autoScan().autoScanOff(), 0);
 }
 
-TEST_F(RenameTest, ALongNameKeepsItsFirst31CharactersAndSurvivesARestart) {
+// The editor takes what the record keeps, 31 bytes, so the stored name is
+// what the user saw typed; a letter of two bytes counts twice.
+TEST_F(RenameTest, TheEditorTakesWhatTheRecordKeepsAndTheNameSurvivesARestart) {
+  const QString twenty = QString(20, QChar(0x00E4));  // "ä", two bytes each
+  const QString typedWide = rename(1, twenty);
+  EXPECT_EQ(typedWide, QString(15, QChar(0x00E4)));
+  EXPECT_EQ(names().contains(typedWide), true);
+
   const QString forty = "Living room behind the television cabine";
   ASSERT_EQ(forty.size(), 40);
   EXPECT_EQ(bench->session->autoScan().autoScanOff(), 0);
-  rename(0, forty);
+  const QString typed = rename(0, forty);
   EXPECT_TRUE(bench->ui.messages().empty());
   const std::string stored = forty.left(31).toStdString();
+  EXPECT_EQ(typed.toStdString(), stored);
   EXPECT_EQ(recordName(bench->core->database, kStation2), stored);
-  EXPECT_EQ(names().at(0).toStdString(), stored);
+  EXPECT_EQ(names().contains(QString::fromStdString(stored)), true);
+  EXPECT_EQ(bench->page().statusLine()->lastResult()->text().toStdString(),
+            "Last result: 00:B0:52:5C:A0:02 renamed to \"" + stored + "\"");
   EXPECT_EQ(bench->session->autoScan().autoScanOff(), 0);
 
   bench.reset();
@@ -244,7 +271,7 @@ TEST(MainPage, ComingBackRestartsTheTimerAndWithoutAutoScanRescans) {
   EXPECT_EQ(rows(bench), 0);  // the network change cleared the list
   // The forced scan runs although automatic scanning is off, then stops.
   ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3; }));
-  EXPECT_EQ(bench.page().scanStatus()->text(), " Autoscan Off ");
+  EXPECT_EQ(bench.page().scanStatus()->text(), "Scanning paused: press Scan (F5) to look again.");
   bench.tickUntil([&] { return !bench.session->autoScan().forceScan(); });
   const int phase = bench.core->discovery.scanPhase();
   for (int i = 0; i < 100; ++i) bench.tick();
@@ -356,11 +383,12 @@ TEST(MainPage, UpgradeWithoutAnUpgradableDeviceSaysSo) {
   MainPageBench bench(folder, "hp1");
   MainPage& page = bench.page();
   EXPECT_FALSE(page.upgradeButton()->isEnabled());
+  EXPECT_TRUE(page.upgradeButton()->isHidden());
   page.upgradeButton()->setEnabled(true);
   page.upgradeButton()->click();
   const auto messages = bench.ui.messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, "Application does not have firmware upgrade capabilty for this type of devices");
+  EXPECT_EQ(messages[0].text, "This program cannot upgrade the firmware of this type of device.");
   EXPECT_EQ(messages[0].caption, "Stop");
 }
 

@@ -72,7 +72,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
   // The scan finds the stations again, now on the private network.
   bench.fullSteps(2);
   EXPECT_EQ(list.topLevelItemCount(), 3);
-  EXPECT_EQ(bench.text(main.networkType()), "Network Type: Private");
+  EXPECT_EQ(bench.text(main.networkType()), "Network: Demo Private (private)");
   privacy.reset();
   gui.reset();
 }

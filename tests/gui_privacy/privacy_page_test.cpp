@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "security/add_device_dialog.h"
+#include "security/password_rules.h"
 #include "security/password_dialog.h"
 #include "security/privacy_page.h"
 #include "support/qt_environment.h"
@@ -85,9 +86,13 @@ TEST_F(PrivacyPageTest, NamesAreCheckedBeforeAnythingIsStored) {
   struct Case {
     QString name;
     bool applied;
+    const char* refusal = nullptr;
   };
-  const Case cases[] = {
-      {QString(24, 'n'), true}, {QString(25, 'n'), false}, {"Bad\x01Name", false}, {"Two Words", true}};
+  const Case cases[] = {{QString(24, 'n'), true},
+                        {"abc", false, kInvalidNetworkNameText},
+                        {"Bad\x01Name", false, kNetworkNameCharactersText},
+                        {QString::fromUtf8("Caf\xC3\xA9 Network"), false, kNetworkNameCharactersText},
+                        {"Two Words", true}};
   for (const Case& c : cases) {
     bench.ui.clear();
     apply(c.name, page->localOnlyButton());
@@ -99,8 +104,7 @@ TEST_F(PrivacyPageTest, NamesAreCheckedBeforeAnythingIsStored) {
     if (c.applied) {
       EXPECT_EQ(message.text, "Local network set to '" + name + "'");
     } else {
-      EXPECT_EQ(message.text,
-                "The Network Name Entered is Invalid.\nPlease Enter a Network Name between 4 and 24 characters");
+      EXPECT_EQ(message.text, c.refusal) << name;
       EXPECT_EQ(message.caption, "Invalid Entry");
     }
   }
@@ -190,11 +194,11 @@ class Hp1Dialogs : public ::testing::Test {
 TEST_F(Hp1Dialogs, UseDefaultWithoutATurboDeviceAsksToClickAgain) {
   int refreshes = 0;
   PrivacyPage page(pageServices(bench, &refreshes));
+  page.nameEdit()->setText("Attic Net");
   page.defaultButton()->click();
-  EXPECT_EQ(page.nameEdit()->text(), "Scanning.. Re-Click after few sec.");
-  page.localOnlyButton()->click();
+  EXPECT_EQ(page.nameEdit()->text(), "Attic Net") << "the name box holds only names";
   ASSERT_EQ(bench.ui.messages().size(), 1u);
-  EXPECT_EQ(bench.ui.messages()[0].caption, "Invalid Entry") << "longer than 24 characters";
+  EXPECT_EQ(bench.ui.messages()[0].text, kScanningDefaultNameText);
 }
 
 TEST_F(Hp1Dialogs, SetDevicePasswordShowsItWithoutItsMarkAndChecksIt) {

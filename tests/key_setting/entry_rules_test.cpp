@@ -7,6 +7,7 @@
 
 #include "discovery/discovery_bench.h"
 #include "security/device_password.h"
+#include "security/password_rules.h"
 #include "security/privacy.h"
 
 namespace corvane::security {
@@ -15,18 +16,23 @@ namespace {
 constexpr char kNameBoxText[] =
     "The Network Name Entered is Invalid.\nPlease Enter a Network Name between 4 and 24 characters";
 
+// Each refusal says the rule the name broke: a name with an accented letter
+// is refused for its characters, also when the accent's bytes make it too long.
 TEST(NetworkNameEntry, FourToTwentyFourPrintableCharacters) {
   struct Case {
     std::string name;
     bool accepted;
+    const char* refusal = nullptr;
   };
   const Case cases[] = {
       {std::string(24, 'n'), true},
       {"Two Words", true},
-      {std::string(25, 'n'), false},
-      {"abc", false},
-      {"Net\tName", false},
-      {"Caf\xC3\xA9 Net", false},
+      {std::string(25, 'n'), false, kNameBoxText},
+      {"abc", false, kNameBoxText},
+      {"Net\tName", false, kNetworkNameCharactersText},
+      {"Caf\xC3\xA9 Network", false, kNetworkNameCharactersText},
+      {std::string(23, 'n') + "\xC3\xA9", false, kNetworkNameCharactersText},
+      {"Caf\xC3\xA9", false, kNetworkNameCharactersText},
   };
   for (const Case& c : cases) {
     ScriptedUserInterface ui;
@@ -34,7 +40,7 @@ TEST(NetworkNameEntry, FourToTwentyFourPrintableCharacters) {
     const auto messages = ui.messages();
     ASSERT_EQ(messages.size(), c.accepted ? 0u : 1u) << c.name;
     if (c.accepted) continue;
-    EXPECT_EQ(messages[0].text, kNameBoxText);
+    EXPECT_EQ(messages[0].text, c.refusal) << c.name;
     EXPECT_EQ(messages[0].caption, "Invalid Entry");
     EXPECT_EQ(messages[0].icon, MessageIcon::Error);
   }

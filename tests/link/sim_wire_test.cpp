@@ -1,12 +1,14 @@
 // The card table and raw frame I/O over the in-process wire.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "link/adapter_table.h"
 #include "link/capture_filter.h"
 #include "link/sim_wire.h"
+#include "support/counting_backend.h"
 
 namespace corvane::link {
 namespace {
@@ -310,7 +312,56 @@ TEST_F(SimLink, CaptureNotPermittedOnlyWhenEveryCardLacksPermission) {
   EXPECT_EQ(link.openFailure(0), OpenFailure::NotPermitted);
   wire.setOpenFailure("sim1", /*permissionDenied=*/true);
   openAll();
+  EXPECT_FALSE(link.captureNotPermitted()) << "sim1's handle stays open";
+  link.closeAllCards();
+  openAll();
   EXPECT_TRUE(link.captureNotPermitted());
+}
+
+// Handles live from one listing to the next; only a card whose interface went
+// away, came back or failed gets a new one, and a new card is found.
+TEST(CardHandles, ListingAgainReopensOnlyCardsThatChanged) {
+  ManualClock clock;
+  SimWire wire{clock};
+  test::CountingBackend counting(wire);
+  Link link{counting, clock};
+  wire.addInterface("sim0", cardMacOf(0));
+  wire.addInterface("sim1", cardMacOf(1));
+  ASSERT_TRUE(link.openAllCards());
+  ASSERT_EQ(counting.opens(), 4) << "a send and a capture handle per card";
+
+  // Frames waiting from before the listing are read off, not handed to anyone.
+  wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 60));
+  ASSERT_TRUE(link.openAllCards());
+  EXPECT_EQ(counting.opens(), 4);
+  EXPECT_EQ(link.receiveFrame(0), nullptr);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    int card;  // the card that must work afterwards
+  };
+  const Change changes[] = {
+      {"unplugged and plugged again", [&] {
+         wire.removeInterface("sim1");
+         wire.addInterface("sim1", cardMacOf(1));
+       }, 1},
+      {"a card that appeared", [&] { wire.addInterface("sim2", cardMacOf(2)); }, 2},
+      {"a handle that failed", [&] {
+         wire.failHandles("sim0");
+         EXPECT_FALSE(link.receiveFrame(0));
+       }, 0},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const int before = counting.opens();
+    change.apply();
+    ASSERT_TRUE(link.openAllCards());
+    EXPECT_EQ(counting.opens(), before + 2) << "one card opened again";
+    ASSERT_TRUE(link.isOpen(change.card));
+    wire.inject(link.deviceName(change.card), frameOf(kEtherTypeHomePlugAv, 60));
+    EXPECT_NE(link.receiveFrame(change.card), nullptr) << "the new handle captures";
+  }
 }
 
 }  // namespace

@@ -133,6 +133,41 @@ inline std::vector<BuilderFixture> builderFixtures() {
       {"commit",
        [](MessageLayer& layer) { return pendingFrame(layer, kMsgCommit, {0x13}); },
        hex("00b052000001 020000000001 88e1 00 28a0 00b052 13", 64), avType, "0xa028"},
+      {"reset device", [](MessageLayer&) { return encoded(encodeResetDevice); },
+       hex("00b052000001 020000000001 88e1 00 1ca0 00b052", 64), avType, "0xa01c"},
+      {"factory defaults", [](MessageLayer&) { return encoded(encodeFactoryDefaults); },
+       hex("00b052000001 020000000001 88e1 00 7ca0 00b052", 64), avType, "0xa07c"},
+      {"transmit tone map",
+       [](MessageLayer&) {
+         Bytes buffer(kAvRequestBufferSize);
+         buffer.resize(encodeToneMapRequest(kCardMac, kAvLocalAddress, buffer, kMsgToneMapTx, kRemoteMac, 1));
+         return buffer;
+       },
+       hex("00b052000001 020000000001 88e1 00 70a0 00b052 000487aabbcc 01", 64), "homeplug_av.tone_map_tx_req.mac",
+       "00:04:87:aa:bb:cc"},
+      {"receive tone map",
+       [](MessageLayer&) {
+         Bytes buffer(kAvRequestBufferSize);
+         buffer.resize(encodeToneMapRequest(kCardMac, kAvLocalAddress, buffer, kMsgToneMapRx, kRemoteMac, 0));
+         return buffer;
+       },
+       hex("00b052000001 020000000001 88e1 00 90a0 00b052 000487aabbcc 00", 64), "homeplug_av.tone_map_rx_req.slot",
+       "0"},
+      {"link statistics",
+       [](MessageLayer&) {
+         Bytes buffer(kAvRequestBufferSize);
+         buffer.resize(encodeLinkStatsRequest(kCardMac, kAvLocalAddress, buffer, kRemoteMac));
+         return buffer;
+       },
+       hex("00b052000001 020000000001 88e1 00 30a0 00b052 00 02 01 000487aabbcc", 64),
+       "homeplug_av.lnk_stats_req.macaddr", "00:04:87:aa:bb:cc"},
+      {"discover list",
+       [](MessageLayer&) {
+         Bytes buffer(kAvRequestBufferSize);
+         buffer.resize(encodeDiscoverList(kCardMac, kDeviceMac, buffer));
+         return buffer;
+       },
+       hex("00b052123456 020000000001 88e1 01 1400 0000", 64), "homeplug_av.mmhdr.mmtype", "0x0014"},
       {"host action response",
        [](MessageLayer& layer) {
          AvResult result;

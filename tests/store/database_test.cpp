@@ -262,9 +262,10 @@ TEST_F(DatabaseTest, MissingFileRunsDetectionOnEveryCardAndAppliesTheDefaultLayo
   EXPECT_TRUE(ui.messages().empty());
 }
 
-// Every count the store can hold loads; a count that names no records keeps
-// the cards and the layout. (Wrong counts over records: the damaged-file table.)
-TEST_F(DatabaseTest, RecordCountsFromOneToAHundredLoad) {
+// Every count the store can hold loads (an emptied table too); a count that
+// names no records keeps the cards and the layout. (Wrong counts over records:
+// the damaged-file table.)
+TEST_F(DatabaseTest, RecordCountsFromZeroToAHundredLoad) {
   struct Case {
     int count;
     LoadResult result;
@@ -272,7 +273,7 @@ TEST_F(DatabaseTest, RecordCountsFromOneToAHundredLoad) {
   } cases[] = {
       {1, LoadResult::Loaded, 1},       {32, LoadResult::Loaded, 32},
       {33, LoadResult::Loaded, 33},     {40, LoadResult::Loaded, 40},
-      {100, LoadResult::Loaded, 100},   {0, LoadResult::CountRefused, 0},
+      {100, LoadResult::Loaded, 100},   {0, LoadResult::Loaded, 0},
       {-1, LoadResult::CountRefused, 0},
   };
   for (const auto& c : cases) {
@@ -334,11 +335,22 @@ TEST_F(DatabaseTest, TruncatedFileKeepsOnlyWholeFields) {
   }
 }
 
-TEST_F(DatabaseTest, SavingWithNoRecordsLeavesTheOlderFileUntouched) {
-  const FixtureFile fixture(2);
-  fixture.writeTo(db.path());
-  EXPECT_EQ(db.saveDatabase(0, *cards), SaveResult::NothingToSave);
-  EXPECT_EQ(test::readBytes(db.path()), fixture.bytes());
+TEST_F(DatabaseTest, DeletingEveryRecordIsSavedAndStaysDeleted) {
+  FixtureFile(2).writeTo(db.path());
+  ASSERT_EQ(db.loadDatabase(currentCard, *cards), LoadResult::Loaded);
+  ASSERT_EQ(db.recordCount(), 2);
+  while (db.recordCount() > 0) db.removeRecord(1);
+  ASSERT_EQ(db.saveDatabase(currentCard, *cards), SaveResult::Saved);
+
+  // The next start reads an empty table, not the old names and passwords.
+  ScriptedUserInterface nextUi;
+  DeviceDatabase next(db.path(), nextUi);
+  std::int32_t nextCard = 0;
+  auto nextCards = std::make_unique<CardNetworks>();
+  EXPECT_EQ(next.loadDatabase(nextCard, *nextCards), LoadResult::Loaded);
+  EXPECT_EQ(next.recordCount(), 0);
+  EXPECT_EQ(nextCard, 3);
+  EXPECT_EQ(test::readBytes(db.path()).size(), kCountAt + 4 + kTailBytes);
 }
 
 TEST_F(DatabaseTest, FailedSaveKeepsThePreviousDatabase) {

@@ -166,6 +166,7 @@ TEST_F(AvUpgrade, SecondBackupOfTheDayKeepsTheFirst) {
   ASSERT_EQ(run("INT6400", true).outcome, UpgradeOutcome::Succeeded);
   bench->clock.advance(10'000);  // the device reboots
   pib[200] = 0x5A;               // free bytes: the second block differs
+  sim::stampParameterBlockChecksum(pib);
   writeFiles();
   const AvUpgradeResult second = run("INT6400", true);
   ASSERT_EQ(second.outcome, UpgradeOutcome::Succeeded) << ::testing::PrintToString(messageTexts());
@@ -209,6 +210,15 @@ void breakSecondHeader(Bytes& nvm, Bytes&) { nvm[44 + 256 + 8] ^= 0x01; }
 void truncateImage(Bytes& nvm, Bytes&) { nvm.resize(nvm.size() - 4); }
 void shortLength(Bytes&, Bytes& pib) { pib[4] = static_cast<std::uint8_t>(7991 & 0xFF); }
 void groupAddress(Bytes&, Bytes& pib) { pib[12] |= 0x01; }
+void version20(Bytes&, Bytes& pib) {
+  pib[0] = 2;
+  pib[1] = 0;
+  sim::stampParameterBlockChecksum(pib);
+}
+void blockOf300000Bytes(Bytes&, Bytes& pib) { pib.resize(300'000, 0x5A); }
+void blockChecksumWrong(Bytes&, Bytes& pib) { pib[3000] ^= 0x01; }
+// A byte of the firmware image itself: every header stays sound.
+void imageChecksumWrong(Bytes& nvm, Bytes&) { nvm[nvm.size() - 100] ^= 0x01; }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AvFileRefusal,
@@ -218,20 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"EmptyImage", [](Bytes& n, Bytes&) { n.clear(); }, false, false, kTextWrongNvmHeader},
                       FileCase{"BlockLength7991", shortLength, false, false, kTextPibOperation},
                       FileCase{"BlockFailsContentRule", groupAddress, false, false, kTextPibOperation},
+                      FileCase{"BlockOfVersion20", version20, false, false, kTextPibOperation},
+                      FileCase{"BlockOf300000Bytes", blockOf300000Bytes, false, false, kTextPibOperation},
+                      FileCase{"BlockChecksumWrong", blockChecksumWrong, false, false, kTextPibOperation},
+                      FileCase{"ImageChecksumWrong", imageChecksumWrong, false, false, kTextWrongNvmHeader},
                       FileCase{"NoFirmwareFile", nullptr, true, false, kTextCannotOpenFirmware},
                       FileCase{"NoBlockFile", nullptr, false, true, kTextCannotOpenPib}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(AvUpgrade, BlockOfAnotherVersionIsNotCheckedAndGoesOut) {
-  makeBench(3);
-  pib[1] = 4;  // version 3.4: no content rules
-  pib[12] |= 0x01;
-  writeFiles();
-  // The device checks the block itself; only the sending is at stake here.
-  run("INT6400", true);
-  EXPECT_EQ(bench->sent(mme::kMsgWriteModule).size(), 301u);
-  EXPECT_EQ(bench->sent(mme::kMsgWriteModule)[293][32 + 1], 4);
-}
 
 // The device refuses or stops answering in the middle: the upgrade fails, nothing is resent.
 struct DeviceFault {

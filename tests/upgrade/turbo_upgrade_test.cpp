@@ -1,6 +1,9 @@
 // The Turbo upgrade against a simulated Turbo adapter and its loader.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+
 #include "upgrade/turbo_upgrade.h"
 #include "upgrade/upgrade_texts.h"
 #include "upgrade_bench.h"
@@ -58,8 +61,28 @@ class TurboUpgradeTest : public ::testing::Test {
     return Bytes(used.begin() + static_cast<long>(from), used.begin() + static_cast<long>(from + length));
   }
 
+  // The adapter runs its firmware again: out of its loader, and a
+  // parameters request to its own address is answered.
+  void expectAnsweringInFirmware() {
+    EXPECT_FALSE(bench.device().inLoader());
+    bench.filter = nullptr;
+    link::Link& link = bench.layer().link();
+    while (link.receiveAnyCard(buffer, length)) {
+    }
+    bench.layer().sendParametersRequest(0, test::kCardMac, test::kTurboDeviceMac);
+    bool answered = false;
+    for (int poll = 0; poll < 100 && !answered; ++poll) {
+      bench.clock.sleepMs(1);
+      while (!answered && link.receiveAnyCard(buffer, length))
+        answered = length > 15 && macFromBytes(buffer.data() + 6) == test::kTurboDeviceMac && buffer[15] == 0x08;
+    }
+    EXPECT_TRUE(answered) << "the adapter no longer answers";
+  }
+
   TurboBench bench;
   Bytes image, config;
+  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
+  std::size_t length = 0;
 };
 
 TEST_F(TurboUpgradeTest, ImageGoesInBlocksAtTheirOffsetsAndTheDeviceHoldsEverything) {
@@ -145,7 +168,7 @@ struct TurboFault {
   std::function<bool(Bytes& response)> filter;  // on every loader response; false drops it
   std::vector<std::string> messages;
   std::size_t blocksSent;
-  bool resetSent;
+  std::size_t resetsSent;  // to the device's address, and to the loader's when it was followed there
 };
 
 class TurboFaults : public TurboUpgradeTest, public ::testing::WithParamInterface<TurboFault> {};
@@ -158,7 +181,8 @@ TEST_P(TurboFaults, ReportEachStepAndTheSummary) {
   EXPECT_EQ(texts(), c.messages);
   for (const auto& m : bench.ui.messages()) EXPECT_EQ(m.caption, "Error");
   EXPECT_EQ(requests(kLoaderWriteBlock).size(), c.blocksSent);
-  EXPECT_EQ(requests(kLoaderHardwareReset).size(), c.resetSent ? 1u : 0u);
+  EXPECT_EQ(requests(kLoaderHardwareReset).size(), c.resetsSent);
+  expectAnsweringInFirmware();
 }
 
 bool silent(Bytes&) { return false; }
@@ -179,17 +203,20 @@ bool commitSilent(Bytes& f) { return f[17] != kLoaderCommit; }
 INSTANTIATE_TEST_SUITE_P(
     Faults, TurboFaults,
     ::testing::Values(
-        TurboFault{"SilentDevice", silent, {kTextNoResponse, kTextImageSendingFailed}, 2, false},
+        TurboFault{"SilentDevice", silent, {kTextNoResponse, kTextImageSendingFailed, kTextBackToFirmware}, 2, 2},
         // A refused block counts as no answer: it goes to the loader address, which nobody answers here.
-        TurboFault{"StatusOneIsNoAnswer", blocksRefused, {kTextNoResponse, kTextImageSendingFailed}, 2, false},
-        TurboFault{"CommitUnanswered", commitSilent, {kTextNoResponse, kTextCommitFailed}, 3, false},
-        TurboFault{"ImageChecksumDiffers", imageChecksumWrong, {kTextImageVerifyFailed, kTextHardwareResetFailed}, 3,
-                   false},
+        TurboFault{"StatusOneIsNoAnswer",
+                   blocksRefused,
+                   {kTextNoResponse, kTextImageSendingFailed, kTextBackToFirmware},
+                   2,
+                   2},
+        TurboFault{"CommitUnanswered", commitSilent, {kTextNoResponse, kTextCommitFailed, kTextBackToFirmware}, 3, 1},
+        TurboFault{"ImageChecksumDiffers", imageChecksumWrong, {kTextImageVerifyFailed, kTextBackToFirmware}, 3, 1},
         TurboFault{"ChecksumRefused",
                    checksumRefused,
-                   {kTextNoResponse, kTextImageVerifyFailed, kTextHardwareResetFailed},
+                   {kTextNoResponse, kTextImageVerifyFailed, kTextBackToFirmware},
                    3,
-                   false}),
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TurboUpgradeTest, NoImagePathSendsNothing) {
@@ -199,23 +226,36 @@ TEST_F(TurboUpgradeTest, NoImagePathSendsNothing) {
   EXPECT_TRUE(bench.sent().empty());
 }
 
-TEST_F(TurboUpgradeTest, EmptyImageWithoutConfigurationSendsTheResetAndNoBlock) {
-  files(0, 0);
-  EXPECT_EQ(run(false), 0);
-  EXPECT_EQ(texts(), std::vector<std::string>{kTextImageSendingFailed});
-  ASSERT_EQ(bench.sent().size(), 1u);
-  EXPECT_EQ(bench.sent()[0][15], 0x12);
-  EXPECT_EQ(bench.sent()[0][17], 0x67);
-}
-
-TEST_F(TurboUpgradeTest, MissingFilesAreReported) {
-  files(100, 0);
-  EXPECT_EQ(run(true), 0);  // dev.cfg was never written
-  EXPECT_EQ(texts(), (std::vector<std::string>{kTextCannotOpenConfig, kTextImageSendingFailed}));
-  bench.ui.clear();
-  TurboUpgrade upgrade(bench.services(), bench.local);
-  EXPECT_EQ(upgrade.upgradeTurboLocalDevice(bench.folder.file("none.img"), ""), 0);
-  EXPECT_EQ(texts(), (std::vector<std::string>{kTextCannotOpenImage, kTextImageSendingFailed}));
+// Every file is read and checked before the adapter is restarted into its loader.
+TEST_F(TurboUpgradeTest, FileProblemsStopTheUpgradeBeforeTheRestart) {
+  struct Case {
+    const char* what;
+    std::size_t imageSize, configSize;
+    const char* imageFile;
+    bool withConfig;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"no configuration file", 100, 0, "mac.img", true, kTextCannotOpenConfig},
+      {"no image file", 0, 0, "none.img", false, kTextCannotOpenImage},
+      {"a folder for an image", 0, 0, "", false, kTextCannotOpenImage},
+      {"an empty image", 0, 0, "mac.img", false, kTextEmptyImage},
+      {"an empty image and a configuration", 0, 960, "mac.img", true, kTextEmptyImage},
+  };
+  for (const Case& c : cases) {
+    bench.ui.clear();
+    bench.wire().clearSentFrames(test::kInterface);
+    std::filesystem::remove(bench.folder.file("dev.cfg"));
+    files(c.imageSize, c.configSize);
+    TurboUpgrade upgrade(bench.services(), bench.local);
+    EXPECT_EQ(upgrade.upgradeTurboLocalDevice(bench.folder.file(c.imageFile),
+                                              c.withConfig ? bench.folder.file("dev.cfg") : std::string()),
+              0)
+        << c.what;
+    EXPECT_EQ(texts(), (std::vector<std::string>{c.problem, kTextImageSendingFailed})) << c.what;
+    EXPECT_TRUE(bench.sent().empty()) << c.what;
+    expectAnsweringInFirmware();
+  }
 }
 
 TEST_F(TurboUpgradeTest, LargeImagesAreVerifiedToo) {

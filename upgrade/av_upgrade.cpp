@@ -33,7 +33,10 @@ struct UpgradeFiles {
 const char* loadFiles(const AvUpgradeRequest& request, const Mac& destination, UpgradeFiles& files) {
   if (!readWholeFile(request.nvmFilePath, files.image, kFirmwareImageReadLimit)) return kTextCannotOpenFirmware;
   if (!firmwareImageSound(files.image)) return kTextWrongNvmHeader;
-  if (!readWholeFile(request.pibFilePath, files.block, kParameterBlockReadLimit)) return kTextCannotOpenPib;
+  // A file larger than any parameter block is not one; it is not read whole to find that out.
+  const ReadStatus pibRead = readRegularFile(request.pibFilePath, files.block, kParameterBlockReadLimit);
+  if (pibRead == ReadStatus::TooLarge) return kTextPibOperation;
+  if (pibRead != ReadStatus::Ok) return kTextCannotOpenPib;
   // Checked before anything is written: the device would take whatever it is sent.
   if (!discovery::parameterBlockSound(files.block)) return kTextPibOperation;
   discovery::ParameterBlock pib;

@@ -12,6 +12,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/device_session.h"
 #include "cli/scan_run.h"
 #include "discovery/discovery.h"
 #include "store/database.h"
@@ -176,10 +177,11 @@ int runScan(CliContext& context, Arguments& args) {
   const ScanRun::Result result = run.scan(*cycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
   const std::vector<CardReport> cards = report(run);
+  const bool contested = reportContestedCards(context, run.discovery(), run.link());
   run.finish();
   json ? printJson(context.out(), cards) : printText(context.out(), cards);
   if (result == ScanRun::Result::NoLocalDevice) {
-    context.error("no powerline adapter answered on any card");
+    if (!contested) context.error(kNoLocalDeviceText);
     return kExitFailure;
   }
   return kExitOk;

@@ -247,20 +247,42 @@ bool Link::receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length) {
   return false;
 }
 
+bool Link::waitOn(std::span<RawHandle* const> handles, std::uint64_t deadlineMs) {
+  if (handles.empty()) return false;
+  return backend_.waitForFrames(handles, clock_, deadlineMs) == FrameWait::Ready;
+}
+
+bool Link::waitForFrame(int card, std::uint64_t deadlineMs) {
+  if (!isOpen(card)) return false;
+  RawHandle* capture = adapterTable_[card].captureHandle->capture.get();
+  return waitOn(std::span(&capture, 1), deadlineMs);
+}
+
+bool Link::waitForAnyCard(std::uint64_t deadlineMs) {
+  std::array<RawHandle*, kMaxCards> captures{};
+  std::size_t count = 0;
+  for (int card = 0; card < adapterCount_; ++card)
+    if (isOpen(card)) captures[count++] = adapterTable_[card].captureHandle->capture.get();
+  return waitOn(std::span(captures.data(), count), deadlineMs);
+}
+
 bool Link::waitLocalReply(int card, unsigned milliseconds) {
-  const std::uint64_t start = clock_.nowMs();
-  bool success = false;
-  while (!success && clock_.nowMs() - start < milliseconds) {
-    localReplySeen_ = false;
-    if (const LastFrame* frame = receiveFrame(card); frame && inspectFrame)
-      inspectFrame(card, frame->bytes.data(), frame->length);
-    if (localReplySeen_) {
+  const std::uint64_t deadline = clock_.nowMs() + milliseconds;
+  // One frame taken or one wait per pass; bounded by the deadline (a frame
+  // already waiting is still looked at when the deadline has just passed).
+  for (;;) {
+    if (const LastFrame* frame = receiveFrame(card)) {
       localReplySeen_ = false;
-      success = true;
+      if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
+      if (localReplySeen_) {
+        localReplySeen_ = false;
+        return true;
+      }
+      if (clock_.nowMs() >= deadline) return false;
+      continue;
     }
-    clock_.sleepMs(1);
+    if (!waitForFrame(card, deadline)) return false;
   }
-  return success;
 }
 
 void Link::pauseMs(unsigned milliseconds) {
@@ -300,15 +322,16 @@ bool Link::exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
 
 // Up to maxFrames frames into LastFrame within timeoutMs; the last one stays.
 int Link::collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs) {
-  const std::uint64_t start = clock_.nowMs();
+  const std::uint64_t deadline = clock_.nowMs() + timeoutMs;
+  RawHandle* waitOnHandle = &handle;
   int taken = 0;
-  for (;;) {
+  // Bounded by the count and the deadline.
+  while (taken < maxFrames) {
     const int n = handle.dispatch(maxFrames - taken,
                                   [this](const std::uint8_t* bytes, std::size_t len) { storeFrame(bytes, len); });
     if (n < 0) break;
     taken += n;
-    if (taken >= maxFrames || clock_.nowMs() - start >= timeoutMs) break;
-    clock_.sleepMs(1);
+    if (taken >= maxFrames || !waitOn(std::span(&waitOnHandle, 1), deadline)) break;
   }
   return taken;
 }

@@ -82,6 +82,17 @@ class Link {
   const LastFrame* receiveFrame(int card);
   // buffer must hold kReceiveBufferSize bytes (the copy never goes past its size).
   bool receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length);
+  // Blocks until a frame waits on the card's capture or the clock reaches
+  // deadlineMs (CaptureBackend::waitForFrames: it returns at once when a
+  // frame already waits, takes none, and on a test clock returns at the
+  // frame's delivery time). False at the deadline, for a card that is not
+  // open and when the capture reports an error. Callers receive, and wait
+  // again with the same deadline when the frame was not theirs.
+  bool waitForFrame(int card, std::uint64_t deadlineMs);
+  // The same over the captures of every open card.
+  bool waitForAnyCard(std::uint64_t deadlineMs);
+  // Receives on the card, each frame through the local-device inspection,
+  // until the inspection has seen the local device's reply or the time is up.
   bool waitLocalReply(int card, unsigned milliseconds);
   void pauseMs(unsigned milliseconds);
   // One-shot exchange on two fresh handles without the filter: sends on the
@@ -129,6 +140,7 @@ class Link {
                  bool listed);
   void storeFrame(const std::uint8_t* bytes, std::size_t length);
   int collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs);
+  bool waitOn(std::span<RawHandle* const> handles, std::uint64_t deadlineMs);
 
   CaptureBackend& backend_;
   Clock& clock_;

@@ -80,6 +80,8 @@ class PcapHandle final : public RawHandle {
                          reinterpret_cast<u_char*>(const_cast<FrameSink*>(&sink)));
   }
   std::string lastError() const override { return pcap_geterr(pcap_); }
+  // On Linux the descriptor is the packet socket, readable while its ring holds frames.
+  int selectableFd() const override { return pcap_get_selectable_fd(pcap_); }
 
  private:
   pcap_t* pcap_;

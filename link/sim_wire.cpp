@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 
 #include "link/capture_filter.h"
 
@@ -59,6 +61,7 @@ class SimWire::Handle final : public RawHandle {
     return taken;
   }
   std::string lastError() const override { return error_; }
+  int selectableFd() const override { return -1; }  // waits go through SimWire::waitForFrames
 
   const std::string& interfaceName() const { return interface_; }
   std::size_t snapLength() const { return params_.snapLength > 0 ? params_.snapLength : kMaxWireFrame; }
@@ -214,6 +217,35 @@ void SimWire::deliver(const std::string& interface, const Handle* except,
     auto pos = std::find_if(handle->queue_.begin(), handle->queue_.end(),
                             [at](const Pending& p) { return p.deliverAt > at; });
     handle->queue_.insert(pos, Pending{at, std::move(copy)});
+  }
+  delivered_.notify_all();
+}
+
+FrameWait SimWire::waitForFrames(std::span<RawHandle* const> handles, Clock&, std::uint64_t deadlineMs) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::uint64_t nextAt = UINT64_MAX;
+    bool gone = false;
+    for (RawHandle* raw : handles) {
+      auto* handle = dynamic_cast<Handle*>(raw);
+      if (!handle) continue;
+      gone = gone || handle->gone_;
+      if (!handle->queue_.empty()) nextAt = std::min(nextAt, handle->queue_.front().deliverAt);
+    }
+    const std::uint64_t now = clock_.nowMs();
+    if (nextAt <= now) return FrameWait::Ready;
+    if (gone) return FrameWait::Failed;  // as a descriptor whose interface went away
+    if (now >= deadlineMs) return FrameWait::DeadlinePassed;
+    const std::uint64_t until = std::min(nextAt, deadlineMs);
+    if (clock_.jumps()) {
+      // Nothing else moves a test clock: go to the delivery time (or the
+      // deadline), outside the lock so that other threads may send meanwhile.
+      lock.unlock();
+      clock_.sleepMs(static_cast<unsigned>(until - now));
+      lock.lock();
+    } else {
+      delivered_.wait_for(lock, std::chrono::milliseconds(until - now));
+    }
   }
 }
 

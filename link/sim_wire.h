@@ -5,6 +5,7 @@
 // on which simulated stations (WireStation) listen and answer after a delay
 // measured on the injected clock. Tests, the demo network and the fault
 // tests all run on it. Thread-safe.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,6 +68,8 @@ class SimWire : public CaptureBackend {
   bool queryMac(const std::string& name, Mac& mac) override;
   std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params,
                                   OpenError& error) override;
+  // On the wire's own clock (the one it was made with, whatever clock is passed).
+  FrameWait waitForFrames(std::span<RawHandle* const> handles, Clock& clock, std::uint64_t deadlineMs) override;
 
   Clock& clock() { return clock_; }
 
@@ -100,6 +103,7 @@ class SimWire : public CaptureBackend {
 
   Clock& clock_;
   mutable std::mutex mutex_;  // guards interfaces_, the handles' queues and listingFails_
+  std::condition_variable delivered_;  // a frame was queued on some handle
   std::vector<Interface> interfaces_;
   bool listingFails_ = false;
   unsigned nextIndex_ = 1;

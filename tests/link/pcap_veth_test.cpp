@@ -113,6 +113,26 @@ TEST_F(PcapVeth, OnlyManagementFramesPassTheCardsFilter) {
   EXPECT_EQ(link.receiveFrame(0), nullptr);
 }
 
+TEST_F(PcapVeth, WaitForFrameWakesOnArrivalAndEndsAtItsDeadline) {
+  const std::uint64_t idleDeadline = clock.nowMs() + 30;
+  EXPECT_FALSE(link.waitForFrame(0, idleDeadline));
+  EXPECT_GE(clock.nowMs(), idleDeadline);
+
+  const Bytes management = frameOf(test::VethNamespace::kPeerMac, kEtherTypeHomePlugAv, 60, 0x03);
+  const std::uint64_t deadline = clock.nowMs() + 60'000;  // a bound far beyond the sender's pause
+  std::thread sender([&] {
+    clock.sleepMs(10);
+    peer->send(management.data(), management.size());
+  });
+  const bool woke = link.waitForFrame(0, deadline);
+  sender.join();
+  ASSERT_TRUE(woke);
+  EXPECT_LT(clock.nowMs(), deadline);
+  const LastFrame* frame = link.receiveFrame(0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->bytes, management);
+}
+
 TEST_F(PcapVeth, ExchangeOnceTakesTheAnswerBehindTheEcho) {
   const Bytes request = frameOf(link.cardMac(0), kEtherTypeExperimental, 42, 0x10);
   const Bytes answer = frameOf(test::VethNamespace::kPeerMac, kEtherTypeExperimental, 60, 0x20);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/adapter_table.h"
@@ -234,6 +235,59 @@ TEST_F(SimLink, WaitLocalReplyWatchesItsCardUntilTheTimeLimit) {
     while (link.receiveFrame(0) || link.receiveFrame(1)) {
     }
   }
+}
+
+// On the test clock a wait ends exactly when its frame is delivered, or at
+// its deadline; it takes no frame and sees frames already waiting at once.
+TEST_F(SimLink, WaitForFrameEndsAtTheDeliveryTimeOrTheDeadline) {
+  addCards(2);
+  wire.attach("sim0", std::make_shared<Replier>(frameOf(kEtherTypeHomePlugAv, 60, 0x77), 3));
+  openAll();
+  const std::uint64_t start = clock.nowMs();
+  EXPECT_FALSE(link.waitForFrame(0, start + 20));
+  EXPECT_EQ(clock.nowMs(), start + 20);
+
+  const Bytes request = frameOf(kEtherTypeHomePlugAv, 60, 0x01);
+  ASSERT_TRUE(link.sendFrame(0, request.data(), 60));
+  const std::uint64_t sentAt = clock.nowMs();
+  ASSERT_TRUE(link.waitForFrame(0, sentAt + 20));  // the echo, at once
+  EXPECT_EQ(clock.nowMs(), sentAt);
+  ASSERT_TRUE(link.waitForFrame(0, sentAt));  // still waiting: not taken by the wait
+  ASSERT_NE(link.receiveFrame(0), nullptr);
+  ASSERT_TRUE(link.waitForFrame(0, sentAt + 20));
+  EXPECT_EQ(clock.nowMs(), sentAt + 3);
+  const LastFrame* answer = link.receiveFrame(0);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->bytes[20], 0x77);
+
+  wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60), 5);
+  const std::uint64_t injectedAt = clock.nowMs();
+  EXPECT_FALSE(link.waitForFrame(0, injectedAt + 20)) << "the frame is on the other card";
+  EXPECT_EQ(clock.nowMs(), injectedAt + 20);
+  wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60), 5);
+  EXPECT_TRUE(link.waitForAnyCard(clock.nowMs() + 20));
+
+  link.closeCard(1);
+  EXPECT_FALSE(link.waitForFrame(1, clock.nowMs() + 20));
+}
+
+// On real time a frame that another thread sends wakes the wait.
+TEST(SimWireWait, AFrameFromAnotherThreadWakesTheWait) {
+  SystemClock& clock = SystemClock::instance();
+  SimWire wire(clock);
+  wire.addInterface("sim0", cardMacOf(0));
+  Link link(wire, clock);
+  ASSERT_TRUE(link.openAllCards());
+  constexpr unsigned kDeadlineMs = 60'000;  // far beyond the sender's pause: a bound, not a timing
+  const std::uint64_t deadline = clock.nowMs() + kDeadlineMs;
+  std::thread sender([&] {
+    clock.sleepMs(10);
+    wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 60));
+  });
+  EXPECT_TRUE(link.waitForFrame(0, deadline));
+  sender.join();
+  EXPECT_LT(clock.nowMs(), deadline);
+  EXPECT_NE(link.receiveFrame(0), nullptr);
 }
 
 TEST(ExchangeOnce, KeepsTheLastFrameOfTwoWithinItsTimeOut) {

@@ -25,6 +25,10 @@ class CountingBackend final : public link::CaptureBackend {
     ++opens_;
     return inner_.open(name, params, error);
   }
+  link::FrameWait waitForFrames(std::span<link::RawHandle* const> handles, Clock& clock,
+                                std::uint64_t deadlineMs) override {
+    return inner_.waitForFrames(handles, clock, deadlineMs);
+  }
 
  private:
   link::CaptureBackend& inner_;

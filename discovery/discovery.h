@@ -202,6 +202,7 @@ class Discovery final : public mme::DiscoveryHooks {
   bool awaitLocalRead(std::uint8_t what);
   // The card's local device is HomePlug AV: the HomePlug 1.0 replies then carry nothing for it.
   bool avCard(int card) const;
+  bool turboCard(int card) const;
   bool sendParameterRead(std::uint8_t selector);
   void runPhaseWork(int phase);
   void queryRates();

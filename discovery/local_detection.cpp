@@ -62,6 +62,11 @@ bool Discovery::avCard(int card) const {
   return device.present && device.deviceType == kTypeAv;
 }
 
+bool Discovery::turboCard(int card) const {
+  return validCard(card) && local_[static_cast<std::size_t>(card)].present &&
+         probes_[static_cast<std::size_t>(card)].turbo;
+}
+
 void Discovery::clearLocalPresence() {
   for (LocalDevice& device : local_) device.present = 0;
 }
@@ -107,6 +112,10 @@ bool Discovery::detectLocalDevices(unsigned families) {
   });
   probing_ = false;
 
+  // The family flags hold from here: the replies that the follow-ups pump are taken as the family's.
+  const CardProbe& currentProbe = probes_[static_cast<std::size_t>(remembered)];
+  if (claims_[static_cast<std::size_t>(remembered)].first != kZeroMac) currentIsAv_ = true;
+  else if (currentProbe.turbo) currentIsTurbo_ = true;
   bool found = false;
   if (identifyAvDevices()) found = true;
   for (int card = 0; card < cards; ++card) {
@@ -115,9 +124,6 @@ bool Discovery::detectLocalDevices(unsigned families) {
     if (probe.turbo ? takeTurboDevice(card) : probe.hp1 && takeHp1Device(card)) found = true;
   }
   currentCard_ = remembered;
-  const LocalDevice& current = local_[static_cast<std::size_t>(remembered)];
-  if (current.present && current.deviceType == kTypeAv) currentIsAv_ = true;
-  if (current.present && probes_[static_cast<std::size_t>(remembered)].turbo) currentIsTurbo_ = true;
   return found;
 }
 
@@ -172,11 +178,18 @@ void Discovery::classifyProbeAnswer(int card, std::span<const std::uint8_t> fram
   }
 }
 
+// An AV answer settles a card at once. Without AV in the probe, a Turbo
+// adapter's statistics answer is awaited too (so that it is not taken later
+// as a station rate reply), and a statistics answer of kind 2 waits for the
+// version reply that tells Turbo from a plain device. With AV in the probe
+// the other families wait for the deadline: an AV answer still to come takes
+// precedence over whatever else claimed the card.
 bool Discovery::CardProbe::settled(unsigned families) const {
-  if (!asked || turbo) return true;
-  // A plain device may report kind 2 too: only the version reply tells Turbo.
-  if (hp1 && (hp1Kind != kTypeTurbo || (families & kProbeTurbo) == 0)) return true;
-  return false;
+  if (!asked) return true;
+  if (families & kProbeAv) return false;
+  const bool hp1Done = hp1 || (families & kProbeHp1) == 0;
+  if (turbo && hp1Done) return true;
+  return hp1 && (hp1Kind != kTypeTurbo || (families & kProbeTurbo) == 0);
 }
 
 // The second version request identifies chip and firmware; the address is
@@ -226,13 +239,13 @@ bool Discovery::takeTurboDevice(int card) {
   turboVersionText_ = probe.turboTexts.version;
   turboVendorText_ = probe.turboTexts.vendor;
   turboProductText_ = probe.turboTexts.product;
+  device.parametersReadable = 1;
+  device.present = 1;
+  device.deviceType = kTypeTurbo;
   const int remembered = currentCard_;
   currentCard_ = card;
   awaitLocalRead(mme::kLocalReadFirmwareText);
   currentCard_ = remembered;
-  device.parametersReadable = 1;
-  device.present = 1;
-  device.deviceType = kTypeTurbo;
   localTexts_[static_cast<std::size_t>(card)] = {std::string(), turboFirmwareText_};
   return true;
 }
@@ -283,8 +296,8 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   // Byte 17: a statistics reply's kind, a parameter reply's copy.
   const std::uint8_t firstData = reader.u8();
 
-  // Our own frames say nothing of a device; an AV card's device is known from its own messages.
-  if (avCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return;
+  // Our own frames say nothing of a device; an AV or Turbo card's device is known from its own messages.
+  if (avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return;
   const bool localForm = destination == source && destination != kBroadcastMac;
   if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return;
   if (localForm) link_.setLocalReplySeen(true);

@@ -105,6 +105,7 @@ void SimWire::failHandles(const std::string& name) {
   std::lock_guard lock(mutex_);
   if (Interface* entry = findInterface(name))
     for (Handle* handle : entry->handles) handle->gone_ = true;
+  delivered_.notify_all();  // waits on them end
 }
 
 void SimWire::removeInterface(const std::string& name) {
@@ -112,6 +113,7 @@ void SimWire::removeInterface(const std::string& name) {
   Interface* entry = findInterface(name);
   if (!entry) return;
   for (Handle* handle : entry->handles) handle->gone_ = true;
+  delivered_.notify_all();
   std::erase_if(interfaces_, [&](const Interface& i) { return i.name == name; });
 }
 

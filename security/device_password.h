@@ -21,7 +21,6 @@ namespace corvane::security {
 // Prefixes of a stored password: not found at the last test, or refused by the device.
 inline constexpr char kCheckMarker[] = "CHECK ";
 inline constexpr char kNotMarker[] = "Not ";
-inline constexpr char kPasswordPlaceholder[] = "MASK-TEXT-FILL-ZONE";
 inline constexpr char kDefaultDeviceNameEntry[] = "Name";
 inline constexpr std::size_t kPasswordEntryLength = 25;  // what a password box gives
 inline constexpr std::size_t kDeviceNameEntryLength = 31;  // fits the record's name and the pending name
@@ -40,7 +39,11 @@ inline constexpr char kPasswordVerifiedText[] = "Password Verified as correct.";
 inline constexpr char kAddFailedText[] =
     "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
     "Device Connection.";
+inline constexpr char kNoNewDeviceText[] =
+    "No new device joined your network.\nPlease check the password and that the device is plugged in.";
 inline constexpr char kEnterAnotherNameText[] = "Please enter another name.";
+// "The name "Kitchen" is already taken by the device 00:B0:52:00:00:11. Please enter another name."
+std::string nameTakenText(const std::string& name, const std::string& holderMac);
 inline constexpr char kEnterPasswordText[] = "Please enter a Password.";
 
 // The device pictures of the two dialogs, drawn at (10, 70).
@@ -82,7 +85,8 @@ struct PasswordWorkflow {
 };
 
 // Verifies `password` against the device at `mac`, or, without a MAC,
-// finds the device that takes it and adds it under `name`. Reports with a
+// finds the device that takes it and adds it under `name`: the name and
+// password go to that device's record, and to no other. Reports with a
 // box; true on success, with `password` then in the form that worked.
 bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::string& password, const Mac* mac);
 

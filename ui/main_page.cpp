@@ -15,6 +15,7 @@
 #include "discovery/network_identification.h"
 #include "discovery/record_new_devices.h"
 #include "link/device_lock.h"
+#include "security/device_password.h"
 #include "security/keys.h"
 #include "ui/bitmap.h"
 #include "ui/device_records.h"
@@ -298,7 +299,7 @@ StatusFacts MainPage::statusFacts() {
   const int card = core_.discovery.currentCard();
   facts.cardsListed = link.adapterCount() > 0;
   facts.notPermitted = link.captureNotPermitted();
-  facts.programPath = QString::fromStdString(core_.session.programPath());
+  facts.permissionFix = QString::fromStdString(link::permissionFixLine(core_.session.permissionAdvice()));
   facts.localPresent = currentLocal().present != 0;
   const std::string name(discovery::fixedText(currentNetwork().networkName));
   facts.networkName = QString::fromStdString(name);
@@ -323,7 +324,7 @@ void MainPage::showScanStatus(int phase) {
 void MainPage::refreshDeviceViews(int phase) {
   showScanStatus(phase);
   discovery::CardNetwork& card = currentNetwork();
-  if (card.localPresent) discovery::recordNewDevices(core_.database, card, &core_.discovery.pendingAssignment);
+  if (card.localPresent) discovery::recordNewDevices(core_.database, card);
   if (localChanged()) {
     fillLocalList();
     selectCardFromList();
@@ -430,10 +431,9 @@ void MainPage::applyRename(int row, const QString& text) {
     return;
   }
   if (const store::DeviceRecord* holder = core_.database.recordAt(core_.database.findRecordByName(name))) {
-    const QString refused = tr("The name \"%1\" is already taken by the device %2. Please enter another name.")
-                                .arg(QString::fromStdString(name), QString::fromStdString(formatMac(holder->recordMac)));
-    core_.session.ui().messageBox(refused.toStdString(), tr("Attention!").toStdString(), MessageIcon::Warning);
-    core_.shared.tellResult(refused.toStdString());
+    const std::string refused = security::nameTakenText(name, formatMac(holder->recordMac));
+    core_.session.ui().messageBox(refused, tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.shared.tellResult(refused);
     return;
   }
   const std::string macText = remoteList_->macTextOfRow(row).toStdString();

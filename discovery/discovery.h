@@ -13,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "discovery/local_device.h"
 #include "discovery/network_identification.h"
@@ -95,6 +96,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void noteStationReply(const Mac& address) override;
   void takeNetworkStats(std::span<const std::uint8_t> frame) override;
   void takeAvStationList(const mme::AvResult& confirmation);
+  // Stations of the current card named by a station list that have not
+  // answered a request of their own: shown, but given no record.
+  std::span<const Mac> unansweredStations() const;
   void ageRemoteDevices();
 
   // The scan engine. The timer is the caller's: it calls scanTimerTick every
@@ -158,6 +162,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void refreshMainPage() override;
 
  private:
+  void markAnswered(const Mac& station);
+  void markUnanswered(const Mac& station);
+
   bool probeEachCard(bool (Discovery::*probe)(int card, int rememberedCard));
   bool probeAvCard(int card, int rememberedCard);
   bool probeAvDevice(int card, int rememberedCard);
@@ -185,6 +192,7 @@ class Discovery final : public mme::DiscoveryHooks {
 
   // Local devices and the current card.
   std::array<LocalDevice, kLocalDeviceCount> local_{};
+  std::array<std::vector<Mac>, kLocalDeviceCount> unanswered_{};  // per card, see unansweredStations()
   std::array<LocalTexts, kLocalDeviceCount> localTexts_{};
   std::int32_t currentCard_ = 0;
   bool currentIsAv_ = false;

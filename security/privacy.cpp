@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/translatable.h"
 #include "security/password_rules.h"
 #include "security/user_command.h"
 
@@ -36,7 +37,7 @@ void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome) {
 }  // namespace
 
 std::string localNetworkSetText(const std::string& name) {
-  return std::string(kLocalNetworkSetText) + " to '" + name + "'";
+  return composedText(kLocalNetworkSetText, {name});
 }
 
 bool checkNetworkNameEntry(UserInterface& ui, const std::string& name) {

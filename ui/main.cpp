@@ -6,6 +6,7 @@
 // With CORVANE_SCRIPTED_UI=1 every message box goes to standard error
 // instead of the screen (scripts and tests read it there).
 #include <QApplication>
+#include <QLocale>
 #include <QStringList>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ui/program_window.h"
 #include "ui/qt_user_interface.h"
 #include "ui/scan_timer.h"
+#include "ui/translation.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ std::optional<std::string> simulateArgument(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // The system's language: the program's own texts and Qt's (English needs none).
+  corvane::ui::installTranslations(application, QLocale::system().name());
 
   corvane::app::SessionOptions options;
   options.simulateScenario = simulateArgument(QCoreApplication::arguments());

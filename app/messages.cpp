@@ -13,13 +13,12 @@ std::string alreadyRunningText(const std::string& programTitle) {
   return composedText(CORVANE_TEXT("%1 is already running.\nOnly one copy can run at a time."), {programTitle});
 }
 
-std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath) {
+std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice) {
   return composedText(CORVANE_TEXT("%1 cannot open the network cards: capturing raw frames is not permitted for "
-                                   "this user, so no powerline device can be found.\n\n"
-                                   "Run the program as root, or give it the capture capabilities once:\n"
-                                   "sudo setcap cap_net_raw,cap_net_admin+eip %2"),
-                      {programTitle, programPath});
+                                   "this user, so no powerline device can be found.\n\n%2"),
+                      {programTitle, link::permissionFixText(advice)});
 }
+
 
 std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios) {
   if (knownScenarios.empty())

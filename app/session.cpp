@@ -22,7 +22,9 @@ void Session::resolveFolders() {
 }
 
 void Session::loadPreferences() {
-  preferences_ = store::loadPreferences(folders_.workingFolder);
+  std::vector<std::string> notes;
+  preferences_ = store::loadPreferences(folders_.workingFolder, &notes);
+  for (const std::string& note : notes) ui_->messageBox(note, "Attention!", MessageIcon::Warning);
   autoScan_.setAutoScan(preferences_.autoScan != 0);
 }
 
@@ -46,6 +48,13 @@ bool Session::connectBackend() {
   if (!backend_) return false;
   link_ = std::make_unique<link::Link>(*backend_, *clock_);
   return true;
+}
+
+link::PermissionAdvice Session::permissionAdvice() const {
+  if (options_.permissionAdvice) return *options_.permissionAdvice;
+  link::PermissionAdvice advice;
+  advice.programPath = options_.programPath;
+  return advice;
 }
 
 bool Session::openCardsAndCheckPermission() {

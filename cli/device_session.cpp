@@ -30,7 +30,7 @@ MessageAnswer CliUserInterface::messageBox(const std::string& text, const std::s
 
 DeviceSession::DeviceSession(CliContext& context)
     : context_(context),
-      preferences_(store::loadPreferences(context.workdir().string())),
+      preferences_(context.loadPreferences()),
       ui_(context.out(), context.err()),
       link_(context.backend(), context.clock()),
       layer_(link_),
@@ -52,7 +52,7 @@ DeviceSession::DeviceSession(CliContext& context)
   discovery_.services.setAutoScan = [this](bool on) { autoScan_.setAutoScan(on); };
   // The Main page's refresh, database half.
   discovery_.services.refreshDeviceViews = [this](int) {
-    discovery::recordNewDevices(database_, discovery_.currentNetwork(), &discovery_.pendingAssignment);
+    discovery::recordNewDevices(database_, discovery_.currentNetwork());
   };
 }
 

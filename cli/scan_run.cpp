@@ -24,7 +24,9 @@ ScanRun::ScanRun(CliContext& context, const store::Preferences& preferences)
       layer_(link_),
       database_(databasePath(context, preferences), ui_),
       discovery_(link_, layer_, database_, lock_) {
-  vendors_.loadVendorTable((context.workdir() / store::kVendorTableFileName).string());
+  std::string problem;
+  vendors_.loadVendorTable((context.workdir() / store::kVendorTableFileName).string(), &problem);
+  if (!problem.empty()) context.error(problem);
   discovery_.settings.diagnosticsLevel = preferences.diagnosticsLevel;
   discovery_.settings.workingFolder = context.workdir().string();
   database_.detection.openAllCards = [this] { link_.openAllCards(); };
@@ -33,7 +35,7 @@ ScanRun::ScanRun(CliContext& context, const store::Preferences& preferences)
   // The Main page's refresh, database half: every device seen gets a record.
   discovery_.services.refreshDeviceViews = [this](int phase) {
     if (phase == discovery::kFullStepPhase) ++fullSteps_;
-    discovery::recordNewDevices(database_, discovery_.currentNetwork(), &discovery_.pendingAssignment);
+    discovery::recordNewDevices(database_, discovery_.currentNetwork());
   };
 }
 
@@ -70,6 +72,7 @@ void ScanRun::runCycles(int cycles) {
 ScanRun::Result ScanRun::scan(int cycles) {
   std::lock_guard hold(lock_);
   if (!context_.openCards(link_)) return Result::CardsFailed;
+  if (context_.captureNotPermitted()) return Result::NotPermitted;
   loadDatabase();
   const auto period = static_cast<std::uint16_t>(std::clamp<std::int32_t>(preferences_.scanPeriod, 1, UINT16_MAX));
   if (!discovery_.startScanEngine(period, kMissesTillDrop, true)) return Result::NoLocalDevice;
@@ -80,11 +83,12 @@ ScanRun::Result ScanRun::scan(int cycles) {
   return Result::Scanned;
 }
 
-void ScanRun::finish() {
+bool ScanRun::finish() {
   std::lock_guard hold(lock_);
   discovery_.stopScanning();
-  if (database_.saveDatabase(discovery_.currentCard(), discovery_.cards()) == store::SaveResult::Failed)
-    context_.error("the device database " + database_.path() + " could not be written");
+  if (database_.saveDatabase(discovery_.currentCard(), discovery_.cards()) != store::SaveResult::Failed) return true;
+  context_.error("the device database " + database_.path() + " could not be written");
+  return false;
 }
 
 }  // namespace corvane::cli

@@ -20,13 +20,14 @@ class ScanRun {
  public:
   ScanRun(CliContext& context, const store::Preferences& preferences);
 
-  enum class Result { CardsFailed, NoLocalDevice, Scanned };
-  // Opens the cards (an error message when that failed), loads the database,
+  enum class Result { CardsFailed, NotPermitted, NoLocalDevice, Scanned };
+  // Opens the cards (an error message when that failed; NotPermitted, after
+  // the permission advice, when no card opened for lack of it), loads the database,
   // finds the local devices and scans each card that has one for `cycles`
   // cycles; every device seen gets a record.
   Result scan(int cycles);
-  // Stops the engine and saves the database (an error message when it could not be written).
-  void finish();
+  // Stops the engine and saves the database; false after an error message when it could not be written.
+  bool finish();
 
   discovery::Discovery& discovery() { return discovery_; }
   link::Link& link() { return link_; }

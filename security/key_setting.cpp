@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <vector>
 
@@ -73,7 +73,10 @@ std::string dataLine(int kind, std::span<const std::uint8_t> bytes) {
 
 std::vector<std::string> readLogLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
+  std::vector<std::uint8_t> bytes;
+  // A log the program wrote is at most that many lines of that length; a bigger one is started anew.
+  if (!readWholeFile(path, bytes, kParameterLogReadLimit)) return lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (lines.size() < static_cast<std::size_t>(kParameterLogMaxLines) && std::getline(in, line))
     lines.push_back(line.substr(0, kParameterLogLineLength));
@@ -89,7 +92,7 @@ KeyBlock keyFromImage(const discovery::ParameterImage& image, std::size_t offset
 }  // namespace
 
 std::string parameterLogPath(const std::string& workingFolder, std::string_view programTitle) {
-  std::string name = std::string(programTitle) + kParameterLogExtension;
+  std::string name = fileNameFromTitle(programTitle) + kParameterLogExtension;
   if (workingFolder.empty()) return name;
   return workingFolder + (workingFolder.back() == '/' ? "" : "/") + name;
 }
@@ -318,6 +321,7 @@ int KeySetting::setLocalNetworkKey(const KeyBlock& key) {
     case Family::Av: return setAvLocalKey(key);
     case Family::HomePlug1: break;
   }
+  if (!localParametersKnown()) return kKeyNotConfirmed;
   // The image takes the new parameters and key, and the read-back must match them.
   return sendKeySlot(kBroadcastMac, kNetworkSlot, key, kNetworkSlot, true, false);
 }
@@ -356,6 +360,8 @@ void KeySetting::restoreLocalNetwork() {
     case Family::Av: setAvLocalKey(networkKey); return;
     case Family::HomePlug1: break;
   }
+  // Without the device's own parameters there is nothing to put back.
+  if (!localParametersKnown()) return;
   const KeyBlock ownKey = keyFromImage(discovery_.parameterImage(), kImageSlotZeroKeyOffset);
   sendKeySlot(kBroadcastMac, kSlotZero, ownKey, kNetworkSlot, true, true);
   sendKeySlot(kBroadcastMac, kNetworkSlot, networkKey, kNetworkSlot, true, false);
@@ -367,9 +373,17 @@ bool KeySetting::joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std:
   job.joined = 0;
   const Family kind = family();
   KeyBlock networkKey;
-  if (!networkName) networkKey = makeTestNetworkKey(kind);
-  else if (kind == Family::Av && add) networkKey = discovery_.avNetworkKey();
-  else networkKey = deriveNetworkKey(*networkName, kind);
+  if (!networkName) {
+    const std::optional<KeyBlock> testKey = makeTestNetworkKey(kind);
+    if (!testKey) return false;  // never a fixed key in its place
+    networkKey = *testKey;
+  } else if (kind == Family::Av && add) {
+    // The device joins the network the local device is on: a key not read is no key.
+    if (!discovery_.avNetworkKeyRead()) return false;
+    networkKey = discovery_.avNetworkKey();
+  } else {
+    networkKey = deriveNetworkKey(*networkName, kind);
+  }
 
   if (kind != Family::Av && setLocalNetworkKey(networkKey) == kKeyNotConfirmed) return false;
   const KeyBlock deviceKey = deriveDeviceKey(job.password, kind);

@@ -301,7 +301,7 @@ StatusFacts MainPage::statusFacts() {
   const int card = core_.discovery.currentCard();
   facts.cardsListed = link.adapterCount() > 0;
   facts.notPermitted = link.captureNotPermitted();
-  facts.programPath = QString::fromStdString(core_.session.programPath());
+  facts.permissionFix = QString::fromStdString(link::permissionFixLine(core_.session.permissionAdvice()));
   facts.localPresent = currentLocal().present != 0;
   const std::string name(discovery::fixedText(currentNetwork().networkName));
   facts.networkName = QString::fromStdString(name);
@@ -326,7 +326,7 @@ void MainPage::showScanStatus(int phase) {
 void MainPage::refreshDeviceViews(int phase) {
   showScanStatus(phase);
   discovery::CardNetwork& card = currentNetwork();
-  if (card.localPresent) discovery::recordNewDevices(core_.database, card, &core_.discovery.pendingAssignment);
+  if (card.localPresent) discovery::recordNewDevices(core_.database, card);
   if (localChanged()) {
     fillLocalList();
     selectCardFromList();

@@ -188,6 +188,14 @@ Möchten Sie es wirklich löschen?</translation>
         <source>Attention!</source>
         <translation>Achtung!</translation>
     </message>
+    <message>
+        <source>Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.</source>
+        <translation>Geben Sie eine IP-Adresse als vier Zahlen von 0 bis 255 mit Punkten dazwischen ein, z. B. 192.168.1.20.</translation>
+    </message>
+    <message>
+        <source>Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.</source>
+        <translation>Geben Sie eine MAC-Adresse als sechs Paare hexadezimaler Ziffern mit Doppelpunkten dazwischen ein, z. B. 00:B0:52:12:34:56.</translation>
+    </message>
 </context>
 <context>
     <name>corvane::qos::QosPage</name>
@@ -397,6 +405,12 @@ Das kann einige Sekunden dauern. Klicken Sie auf „OK“.</translation>
     <message>
         <source>Attention!</source>
         <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>No new device joined your network.
+Please check the password and that the device is plugged in.</source>
+        <translation>Kein neues Gerät ist Ihrem Netzwerk beigetreten.
+Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     </message>
 </context>
 <context>
@@ -820,10 +834,6 @@ Das kann einige Sekunden dauern. Klicken Sie auf „OK“.</translation>
         <translation>Keine Netzwerkkarte gefunden: Schließen Sie eine Netzwerkkarte an und starten Sie das Programm neu.</translation>
     </message>
     <message>
-        <source>No permission to capture: run as root, or once: sudo setcap cap_net_raw,cap_net_admin+eip %1</source>
-        <translation>Keine Berechtigung zum Mitschneiden: als root starten oder einmalig: sudo setcap cap_net_raw,cap_net_admin+eip %1</translation>
-    </message>
-    <message>
         <source>No adapter found: plug in a powerline adapter, cable it to this computer, then press Scan (F5).</source>
         <translation>Kein Adapter gefunden: Stecken Sie einen Powerline-Adapter ein, verbinden Sie ihn mit diesem Computer und drücken Sie dann „Suchen“ (F5).</translation>
     </message>
@@ -838,6 +848,10 @@ Das kann einige Sekunden dauern. Klicken Sie auf „OK“.</translation>
     <message>
         <source>Last result: %1</source>
         <translation>Letztes Ergebnis: %1</translation>
+    </message>
+    <message>
+        <source>No permission to capture: %1</source>
+        <translation>Keine Berechtigung zum Mitschneiden: %1</translation>
     </message>
 </context>
 <context>
@@ -1140,16 +1154,6 @@ Only one copy can run at a time.</source>
 Es kann nur eine Kopie zugleich laufen.</translation>
     </message>
     <message>
-        <source>%1 cannot open the network cards: capturing raw frames is not permitted for this user, so no powerline device can be found.
-
-Run the program as root, or give it the capture capabilities once:
-sudo setcap cap_net_raw,cap_net_admin+eip %2</source>
-        <translation>%1 kann die Netzwerkkarten nicht öffnen: Diesem Benutzer ist das Mitschneiden roher Frames nicht erlaubt, daher kann kein Powerline-Gerät gefunden werden.
-
-Starten Sie das Programm als root oder geben Sie ihm einmalig die Berechtigungen:
-sudo setcap cap_net_raw,cap_net_admin+eip %2</translation>
-    </message>
-    <message>
         <source>Unknown scenario &quot;%1&quot;: there is no simulated network of that name.</source>
         <translation>Unbekanntes Szenario „%1“: Es gibt kein simuliertes Netzwerk dieses Namens.</translation>
     </message>
@@ -1228,6 +1232,14 @@ Ein Netzwerkname darf nur einfache ASCII-Zeichen enthalten: Buchstaben A-Z und a
     <message>
         <source>Unexpected condition writing database. Attempting to recover.</source>
         <translation>Unerwarteter Zustand beim Schreiben der Datenbank. Es wird versucht, sie wiederherzustellen.</translation>
+    </message>
+    <message>
+        <source>%1 cannot open the network cards: capturing raw frames is not permitted for this user, so no powerline device can be found.
+
+%2</source>
+        <translation>%1 kann die Netzwerkkarten nicht öffnen: Diesem Benutzer ist das Mitschneiden roher Frames nicht erlaubt, daher kann kein Powerline-Gerät gefunden werden.
+
+%2</translation>
     </message>
 </context>
 </TS>

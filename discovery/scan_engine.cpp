@@ -139,35 +139,59 @@ bool Discovery::runFullScanStep() {
   currentIsAv_ = false;
   currentIsTurbo_ = false;
   avNetworkKeyRead_ = false;
-
-  const bool av = detectAvLocalDevices();
-  const bool turbo = !av && detectTurboLocalDevices();
-  const bool hp1 = !av && !turbo && detectHp1LocalDevices();
-  if ((av || turbo) && services.enableUpgradeButton) services.enableUpgradeButton(true);
-  if (!av && !turbo && !hp1) {
-    if (services.networkChangeRefresh) services.networkChangeRefresh();
-    return false;
-  }
+  contested_.fill({});
+  detectLocalDevices(kProbeAll);
+  dropContestedLocalDevices();
+  const bool av = currentIsAv_;
+  const bool turbo = currentIsTurbo_;
+  const auto presentOf = [this](std::int32_t type) {
+    return std::any_of(local_.begin(), local_.end(),
+                       [type](const LocalDevice& d) { return d.present && d.deviceType == type; });
+  };
+  if ((presentOf(kTypeAv) || (turboSeen_ && presentOf(kTypeTurbo))) && services.enableUpgradeButton)
+    services.enableUpgradeButton(true);
+  if (!anyLocalPresent()) return endFullStep(false);
   // Another card's device was found: the current card has no device to name a network by.
   if (localPresent()) {
     bool existed = false;
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
-    if (readNetworkKey(av, turbo, key)) {
-      nameNetwork(av, record, existed, key);
-    } else if (!av) {
-      // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-      return true;
-    } else if (avNetworkName_.empty()) {
-      avNetworkName_ = kUnknownNetworkName;  // no good read yet
-    }
+    // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
+    if (!readNetworkKey(av, turbo, key)) return endFullStep(true);
+    // A second device that claimed the card meanwhile: its network is nobody's to name.
+    dropContestedLocalDevices();
+    if (localPresent()) nameNetwork(av, record, existed, key);
   }
   copyToCardRecords(av);
-  return true;
+  return endFullStep(anyLocalPresent());
+}
+
+bool Discovery::endFullStep(bool found) {
+  observingLocalClaims_ = false;
+  if (!found && services.networkChangeRefresh) services.networkChangeRefresh();
+  return found;
+}
+
+bool Discovery::anyLocalPresent() const {
+  return std::any_of(local_.begin(), local_.end(), [](const LocalDevice& d) { return d.present != 0; });
+}
+
+// Two addresses answered as one card's local device: neither is believed,
+// and the card has no local device until only one answers.
+void Discovery::dropContestedLocalDevices() {
+  for (std::size_t card = 0; card < claims_.size(); ++card) {
+    const LocalClaim& claim = claims_[card];
+    if (claim.rival == kZeroMac) continue;
+    contested_[card] = {claim.first, claim.rival};
+    if (local_[card].deviceType == kTypeAv) local_[card].present = 0;
+  }
 }
 
 int Discovery::findLocalRecord(bool& existed) {
   const Mac& mac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  existed = false;
+  // An address that was never read names no device.
+  if (mac == kZeroMac) return 0;
   const int index = database_.findRecordByMac(mac);
   existed = index != 0;
   if (existed) return index;
@@ -186,8 +210,7 @@ bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
     return avNetworkKeyRead_;
   }
   if (turbo) {
-    layer_.sendLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
-    layer_.pumpHp1Replies();
+    awaitLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
   } else {
     if (!parameterImageCaptured_) return false;
     std::copy_n(parameterImage_.begin() + kImageKeyWindowOffset, hp1KeyWindow_.size(), hp1KeyWindow_.begin());

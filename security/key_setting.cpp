@@ -225,6 +225,10 @@ bool KeySetting::sendAvSetKey(const KeyBlock& networkKey, std::uint8_t protectio
   arguments.keyProtection = protection;
   arguments.device = device;
   std::copy(deviceKey.begin(), deviceKey.end(), arguments.deviceAccessKey.begin());
+  // A key goes only to a local device that the latest full step confirmed as
+  // the one device answering for the card.
+  const discovery::LocalDevice& local = discovery_.localDevice(currentCard());
+  if (!local.present || local.deviceMac == kZeroMac) return false;
   std::array<std::uint8_t, mme::kAvMinMessageLength> frame{};
   // Always to the local device, which delivers a remote key itself.
   const std::size_t length = mme::encodeSetKey(cardMac(), localDeviceMac(), frame, arguments);

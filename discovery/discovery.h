@@ -13,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "discovery/local_device.h"
@@ -96,6 +97,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void noteStationReply(const Mac& address) override;
   void takeNetworkStats(std::span<const std::uint8_t> frame) override;
   void takeAvStationList(const mme::AvResult& confirmation);
+  // Stations of the current card named by a station list that have not
+  // answered a request of their own: shown, but given no record.
+  std::span<const Mac> unansweredStations() const;
   void ageRemoteDevices();
 
   // The scan engine. The timer is the caller's: it calls scanTimerTick every
@@ -110,7 +114,8 @@ class Discovery final : public mme::DiscoveryHooks {
   // last full step (zeros when only one did): the card then has no local
   // device, and no key goes to either.
   const std::pair<Mac, Mac>& contestedLocal(int card) const { return contested_[static_cast<std::size_t>(card)]; }
-  // 1, or -1 when the module read failed (the key is then left as it was).
+  // 1, or -1 when the module read failed or the block holds no key (the
+  // key is then left as it was).
   int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
   void writeScanLog();
   bool running() const { return running_; }
@@ -163,6 +168,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void refreshMainPage() override;
 
  private:
+  void markAnswered(const Mac& station);
+  void markUnanswered(const Mac& station);
+
   // What one card's probe heard of the HomePlug 1.0 families.
   struct CardProbe {
     bool asked = false;
@@ -223,6 +231,7 @@ class Discovery final : public mme::DiscoveryHooks {
 
   // Local devices and the current card.
   std::array<LocalDevice, kLocalDeviceCount> local_{};
+  std::array<std::vector<Mac>, kLocalDeviceCount> unanswered_{};  // per card, see unansweredStations()
   std::array<LocalTexts, kLocalDeviceCount> localTexts_{};
   std::int32_t currentCard_ = 0;
   bool currentIsAv_ = false;

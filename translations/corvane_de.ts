@@ -712,6 +712,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
         <source>Firmware upgrade of %1 stopped</source>
         <translation>Firmware-Aktualisierung von %1 abgebrochen</translation>
     </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="unfinished">Achtung!</translation>
+    </message>
 </context>
 <context>
     <name>corvane::ui::RemoteColumnSpec</name>

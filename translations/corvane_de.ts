@@ -714,7 +714,7 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     </message>
     <message>
         <source>Attention!</source>
-        <translation type="unfinished">Achtung!</translation>
+        <translation>Achtung!</translation>
     </message>
 </context>
 <context>

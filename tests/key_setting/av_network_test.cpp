@@ -3,6 +3,10 @@
 // password. Each test looks at the simulated adapters' keys afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <span>
+
 #include <map>
 
 #include "membership_bench.h"
@@ -198,6 +202,44 @@ TEST(AvAdd, AFailedLocalKeyReadStopsTheAdd) {
   EXPECT_EQ(net.texts(), std::vector<std::string>{kAddFailedText});
   EXPECT_EQ(net.newcomer->nmk(), deriveNetworkMembershipKey("Elsewhere"));
   EXPECT_EQ(net.bench.database.findRecordByName("Garage"), 0);
+}
+
+// With the local key read failing, no workflow lets a set-key with an
+// all-zero network key leave the program.
+TEST(AvKeyReadFailed, NoWorkflowSendsAnAllZeroKey) {
+  struct Case {
+    const char* what;
+    std::function<void(PrivateAv&)> run;
+  };
+  const Case cases[] = {
+      {"add device",
+       [](PrivateAv& net) {
+         bool named = false;
+         addDevice(net.bench.flow, "Garage", PrivateAv::kNewPassword, named);
+       }},
+      {"set local network",
+       [](PrivateAv& net) { setLocalDeviceOnly(net.bench.ui, net.bench.keys, net.bench.database, "Attic"); }},
+      {"set all devices", [](PrivateAv& net) { setAll(net.bench, "Attic"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrivateAv net;
+    net.dropKeyReads = true;
+    net.bench.refreshCycles(1);
+    ASSERT_FALSE(net.bench.discovery.avNetworkKeyRead());
+    net.bench.wire.clearSentFrames("sim0");
+    c.run(net);
+    int setKeys = 0;
+    for (const auto& frame : net.bench.wire.sentFrames("sim0")) {
+      if (frame.size() < mme::kSetKeyNmkOffset + 16 || frame[12] != 0x88 || frame[13] != 0xE1 || frame[15] != 0x50 ||
+          frame[16] != 0xA0)
+        continue;
+      ++setKeys;
+      const auto key = std::span(frame).subspan(mme::kSetKeyNmkOffset, 16);
+      EXPECT_FALSE(std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    if (std::string(c.what) == "add device") EXPECT_EQ(setKeys, 0) << "without the network's key nothing is sent";
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/translatable.h"
 #include "store/database.h"
 
 #include <sys/stat.h>
@@ -15,8 +16,8 @@ namespace corvane::store {
 
 namespace {
 
-constexpr char kAttentionCaption[] = "Attention!";
-constexpr char kProblemCaption[] = "Problem Occurred";
+constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
+constexpr char kProblemCaption[] = CORVANE_TEXT("Problem Occurred");
 constexpr std::int32_t kLastCard = static_cast<std::int32_t>(discovery::kCardNetworkCount) - 1;
 constexpr std::size_t kMatchedKeyBytes = 8;  // keys match on their first 8 bytes
 constexpr std::size_t kLayoutSize = 2 * kRemoteListColumns * 4 + 4 + 4;

@@ -307,6 +307,7 @@ StatusFacts MainPage::statusFacts() {
   if (card < link.adapterCount()) facts.interfaceDescription = QString::fromUtf8(link.adapter(card).description);
   facts.adapterType = QString::fromStdString(core_.discovery.deviceTypeName(card));
   facts.adapterMac = QString::fromStdString(formatMac(currentLocal().deviceMac));
+  facts.adapterChip = QString::fromStdString(core_.discovery.localTexts(card).chip);
   facts.autoScan = autoScanPreference();
   facts.lastResult = QString::fromStdString(core_.shared.lastResult);
   return facts;

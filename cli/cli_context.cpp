@@ -29,6 +29,10 @@ class SelectedCardBackend final : public link::CaptureBackend {
                                         link::OpenError& error) override {
     return inner_->open(name, params, error);
   }
+  link::FrameWait waitForFrames(std::span<link::RawHandle* const> handles, Clock& clock,
+                                std::uint64_t deadlineMs) override {
+    return inner_->waitForFrames(handles, clock, deadlineMs);
+  }
 
  private:
   std::unique_ptr<link::CaptureBackend> inner_;

@@ -1,7 +1,7 @@
 // The scan cycle: timer ticks that pump replies and spread the requests of a
 // cycle over phases 1 to 5, and the full step at phase 7 that ages the
-// remote devices, reopens the cards, detects the local devices again and
-// names the network.
+// remote devices, lists the cards again (opening only new ones), detects the
+// local devices again and names the network.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,7 +47,6 @@ bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan)
 void Discovery::stopScanning() {
   running_ = false;
   if (services.timerChanged) services.timerChanged(false, timerIntervalMs());
-  link_.closeAllCards();
 }
 
 void Discovery::startScanning() {
@@ -135,7 +134,6 @@ void Discovery::queryRates() {
 }
 
 bool Discovery::runFullScanStep() {
-  link_.closeAllCards();
   clearLocalPresence();
   link_.openAllCards();
   currentIsAv_ = false;

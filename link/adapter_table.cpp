@@ -12,6 +12,7 @@ namespace {
 const std::string kNoName;
 constexpr int kExchangeDispatchCount = 2;
 constexpr std::size_t kEtherTypeOffset = 12;
+constexpr int kDrainPasses = 64;
 
 // frame holds at least kMinFrameLength bytes.
 bool isEtherType(const std::uint8_t* frame, std::uint16_t etherType) {
@@ -36,6 +37,16 @@ std::string Link::cutDescription(const std::string& text) {
 
 bool Link::enumerateCards() {
   closeAllCards();
+  errorText_.clear();
+  std::vector<CaptureDevice> devices;
+  const bool listed = backend_.listDevices(devices, errorText_);
+  return listCards({}, std::move(devices), listed);
+}
+
+// Rebuilds the table in the library's order; `kept` holds the handles that
+// stay open, by the device's new position.
+bool Link::listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept,
+                     std::vector<CaptureDevice> devices, bool listed) {
   adapterCount_ = 0;
   lastFrame_ = {};
   for (auto& entry : adapterTable_) entry = AdapterEntry{};
@@ -43,10 +54,8 @@ bool Link::enumerateCards() {
   openFailure_.fill(OpenFailure::None);
   for (auto& text : openErrorText_) text.clear();
   for (auto& text : openWarningText_) text.clear();
-
-  errorText_.clear();
-  std::vector<CaptureDevice> devices;
-  listingFailed_ = !backend_.listDevices(devices, errorText_);
+  deviceList_.clear();
+  listingFailed_ = !listed;
   if (listingFailed_) return false;
   deviceList_ = std::move(devices);
   if (deviceList_.size() > static_cast<std::size_t>(kMaxCards)) deviceList_.resize(kMaxCards);
@@ -60,6 +69,7 @@ bool Link::enumerateCards() {
                                   : (device.description.empty() ? device.name : device.description);
     if (description.size() > kDescriptionSize - 1) description.resize(kDescriptionSize - 1);
     std::memcpy(adapterTable_[adapterCount_].description, description.c_str(), description.size() + 1);
+    adapterTable_[adapterCount_].captureHandle = std::move(kept[static_cast<std::size_t>(adapterCount_)]);
     ++adapterCount_;
   }
   return true;
@@ -108,14 +118,57 @@ bool Link::openCard(int card) {
   openFailure_[card] = OpenFailure::None;
   openErrorText_[card].clear();
   openWarningText_[card] = error.warning;
+  handle->openWarning = error.warning;
   adapterTable_[card].captureHandle = std::move(handle);
   return true;
 }
 
+// Handles stay open from one listing to the next: closing and opening a
+// capture costs the kernel tens of milliseconds, and a program that dropped
+// its capture privileges could not open them again. A card's handle is
+// replaced only when its interface is gone, came back as another interface
+// (a new index under the same name), or the handle failed; what waits in a
+// kept handle is read off, as a fresh one would not have it.
 bool Link::openAllCards() {
-  enumerateCards();
-  for (int card = 0; card < adapterCount_; ++card) openCard(card);
+  std::array<std::unique_ptr<CardHandle>, kMaxCards> kept;
+  std::vector<CaptureDevice> devices;
+  errorText_.clear();
+  const bool listed = backend_.listDevices(devices, errorText_);
+  if (listed) {
+    if (devices.size() > static_cast<std::size_t>(kMaxCards)) devices.resize(kMaxCards);
+    for (int card = 0; card < adapterCount_ && static_cast<std::size_t>(card) < deviceList_.size(); ++card) {
+      std::unique_ptr<CardHandle>& handle = adapterTable_[card].captureHandle;
+      if (!handle || handle->failed) continue;
+      const CaptureDevice& old = deviceList_[card];
+      for (std::size_t now = 0; now < devices.size(); ++now)
+        if (!kept[now] && devices[now].name == old.name && devices[now].interfaceIndex == old.interfaceIndex) {
+          kept[now] = std::move(handle);
+          break;
+        }
+    }
+  }
+  closeAllCards();
+  listCards(std::move(kept), std::move(devices), listed);
+  for (int card = 0; card < adapterCount_; ++card) {
+    if (CardHandle* handle = adapterTable_[card].captureHandle.get()) {
+      openWarningText_[card] = handle->openWarning;
+      dropWaitingFrames(card);
+    } else {
+      openCard(card);
+    }
+  }
   return true;
+}
+
+void Link::dropWaitingFrames(int card) {
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  const FrameSink drop = [](const std::uint8_t*, std::size_t) {};
+  // A count of 0 takes every frame that waits; the passes bound a capture that keeps filling.
+  for (int pass = 0; pass < kDrainPasses; ++pass) {
+    const int taken = handle.capture->dispatch(0, drop);
+    if (taken < 0) handle.failed = true;
+    if (taken <= 0) break;
+  }
 }
 
 bool Link::closeCard(int card) {
@@ -137,7 +190,10 @@ bool Link::sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length) 
   std::memcpy(frame, bytes, length);
   const std::size_t wireLength = length < kMinFrameLength ? kMinFrameLength : length;
   if (isEtherType(frame, kEtherTypeHomePlugAv)) lastAvDestination_[card] = macFromBytes(frame);
-  return adapterTable_[card].captureHandle->send->send(frame, wireLength);
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  if (handle.send->send(frame, wireLength)) return true;
+  handle.failed = true;  // reopened at the next listing
+  return false;
 }
 
 void Link::storeFrame(const std::uint8_t* bytes, std::size_t length) {
@@ -147,8 +203,10 @@ void Link::storeFrame(const std::uint8_t* bytes, std::size_t length) {
 
 const LastFrame* Link::receiveFrame(int card) {
   if (card < 0 || card >= kMaxCards || !adapterTable_[card].captureHandle) return nullptr;
-  const int taken = adapterTable_[card].captureHandle->capture->dispatch(
-      1, [this](const std::uint8_t* bytes, std::size_t length) { storeFrame(bytes, length); });
+  CardHandle& handle = *adapterTable_[card].captureHandle;
+  const int taken =
+      handle.capture->dispatch(1, [this](const std::uint8_t* bytes, std::size_t length) { storeFrame(bytes, length); });
+  if (taken < 0) handle.failed = true;  // reopened at the next listing
   return taken > 0 ? &lastFrame_ : nullptr;
 }
 
@@ -176,20 +234,42 @@ bool Link::receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length) {
   return false;
 }
 
+bool Link::waitOn(std::span<RawHandle* const> handles, std::uint64_t deadlineMs) {
+  if (handles.empty()) return false;
+  return backend_.waitForFrames(handles, clock_, deadlineMs) == FrameWait::Ready;
+}
+
+bool Link::waitForFrame(int card, std::uint64_t deadlineMs) {
+  if (!isOpen(card)) return false;
+  RawHandle* capture = adapterTable_[card].captureHandle->capture.get();
+  return waitOn(std::span(&capture, 1), deadlineMs);
+}
+
+bool Link::waitForAnyCard(std::uint64_t deadlineMs) {
+  std::array<RawHandle*, kMaxCards> captures{};
+  std::size_t count = 0;
+  for (int card = 0; card < adapterCount_; ++card)
+    if (isOpen(card)) captures[count++] = adapterTable_[card].captureHandle->capture.get();
+  return waitOn(std::span(captures.data(), count), deadlineMs);
+}
+
 bool Link::waitLocalReply(int card, unsigned milliseconds) {
-  const std::uint64_t start = clock_.nowMs();
-  bool success = false;
-  while (!success && clock_.nowMs() - start < milliseconds) {
-    localReplySeen_ = false;
-    if (const LastFrame* frame = receiveFrame(card); frame && inspectFrame)
-      inspectFrame(card, frame->bytes.data(), frame->length);
-    if (localReplySeen_) {
+  const std::uint64_t deadline = clock_.nowMs() + milliseconds;
+  // One frame taken or one wait per pass; bounded by the deadline (a frame
+  // already waiting is still looked at when the deadline has just passed).
+  for (;;) {
+    if (const LastFrame* frame = receiveFrame(card)) {
       localReplySeen_ = false;
-      success = true;
+      if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
+      if (localReplySeen_) {
+        localReplySeen_ = false;
+        return true;
+      }
+      if (clock_.nowMs() >= deadline) return false;
+      continue;
     }
-    clock_.sleepMs(1);
+    if (!waitForFrame(card, deadline)) return false;
   }
-  return success;
 }
 
 void Link::pauseMs(unsigned milliseconds) {
@@ -229,15 +309,16 @@ bool Link::exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
 
 // Up to maxFrames frames into LastFrame within timeoutMs; the last one stays.
 int Link::collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs) {
-  const std::uint64_t start = clock_.nowMs();
+  const std::uint64_t deadline = clock_.nowMs() + timeoutMs;
+  RawHandle* waitOnHandle = &handle;
   int taken = 0;
-  for (;;) {
+  // Bounded by the count and the deadline.
+  while (taken < maxFrames) {
     const int n = handle.dispatch(maxFrames - taken,
                                   [this](const std::uint8_t* bytes, std::size_t len) { storeFrame(bytes, len); });
     if (n < 0) break;
     taken += n;
-    if (taken >= maxFrames || clock_.nowMs() - start >= timeoutMs) break;
-    clock_.sleepMs(1);
+    if (taken >= maxFrames || !waitOn(std::span(&waitOnHandle, 1), deadline)) break;
   }
   return taken;
 }

@@ -35,6 +35,8 @@ inline constexpr int kExchangeTimeoutMs = 100;
 struct CardHandle {
   std::unique_ptr<RawHandle> send;
   std::unique_ptr<RawHandle> capture;
+  bool failed = false;  // a send or receive reported an error: replace at the next listing
+  std::string openWarning;  // the library's warning when it was opened
 };
 
 struct AdapterEntry {
@@ -59,9 +61,13 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
+  // Closes every card and lists them afresh.
   bool enumerateCards();
   bool queryCardMac(int card, const std::string& deviceName);
   bool openCard(int card);
+  // Lists the cards again and opens those without a handle; open handles of
+  // cards still listed as the same interface are kept (frames waiting in
+  // them are dropped). Returns true.
   bool openAllCards();
   bool closeCard(int card);
   bool closeAllCards();
@@ -69,6 +75,17 @@ class Link {
   const LastFrame* receiveFrame(int card);
   // buffer must hold kReceiveBufferSize bytes (the copy never goes past its size).
   bool receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length);
+  // Blocks until a frame waits on the card's capture or the clock reaches
+  // deadlineMs (CaptureBackend::waitForFrames: it returns at once when a
+  // frame already waits, takes none, and on a test clock returns at the
+  // frame's delivery time). False at the deadline, for a card that is not
+  // open and when the capture reports an error. Callers receive, and wait
+  // again with the same deadline when the frame was not theirs.
+  bool waitForFrame(int card, std::uint64_t deadlineMs);
+  // The same over the captures of every open card.
+  bool waitForAnyCard(std::uint64_t deadlineMs);
+  // Receives on the card, each frame through the local-device inspection,
+  // until the inspection has seen the local device's reply or the time is up.
   bool waitLocalReply(int card, unsigned milliseconds);
   void pauseMs(unsigned milliseconds);
   // One-shot exchange on two fresh handles without the filter: sends on the
@@ -112,8 +129,12 @@ class Link {
   static std::string cutDescription(const std::string& libraryText);
 
  private:
+  bool listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept, std::vector<CaptureDevice> devices,
+                 bool listed);
+  void dropWaitingFrames(int card);
   void storeFrame(const std::uint8_t* bytes, std::size_t length);
   int collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs);
+  bool waitOn(std::span<RawHandle* const> handles, std::uint64_t deadlineMs);
 
   CaptureBackend& backend_;
   Clock& clock_;

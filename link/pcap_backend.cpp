@@ -80,6 +80,8 @@ class PcapHandle final : public RawHandle {
                          reinterpret_cast<u_char*>(const_cast<FrameSink*>(&sink)));
   }
   std::string lastError() const override { return pcap_geterr(pcap_); }
+  // On Linux the descriptor is the packet socket, readable while its ring holds frames.
+  int selectableFd() const override { return pcap_get_selectable_fd(pcap_); }
 
  private:
   pcap_t* pcap_;
@@ -99,7 +101,7 @@ bool PcapBackend::listDevices(std::vector<CaptureDevice>& devices, std::string& 
     if ((dev->flags & PCAP_IF_LOOPBACK) || std::strcmp(dev->name, kAnyDevice) == 0) continue;
     const auto address = hardwareAddress(dev->name);
     if (!address || address->type != ARPHRD_ETHER) continue;
-    devices.push_back({dev->name, dev->description ? dev->description : ""});
+    devices.push_back({dev->name, dev->description ? dev->description : "", ::if_nametoindex(dev->name)});
   }
   pcap_freealldevs(all);
   return true;

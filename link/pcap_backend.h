@@ -13,6 +13,9 @@ class PcapBackend final : public CaptureBackend {
   bool queryMac(const std::string& name, Mac& mac) override;
   std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params,
                                   OpenError& error) override;
+  FrameWait waitForFrames(std::span<RawHandle* const> handles, Clock& clock, std::uint64_t deadlineMs) override {
+    return waitOnSelectable(handles, clock, deadlineMs);
+  }
 };
 
 }  // namespace corvane::link

@@ -1,6 +1,9 @@
 #include "link/sim_wire.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 
 #include "link/capture_filter.h"
 
@@ -31,6 +34,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   bool send(const std::uint8_t* bytes, std::size_t length) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return false;
+    }
     if (length > kMaxWireFrame) {
       error_ = "frame too long";
       return false;
@@ -39,6 +46,10 @@ class SimWire::Handle final : public RawHandle {
     return true;
   }
   int dispatch(int maxFrames, const FrameSink& sink) override {
+    if (gone_) {
+      error_ = "The interface disappeared";
+      return -1;
+    }
     int taken = wire_.takeFrames(this, maxFrames, sink);
     if (taken > 0 || params_.nonBlocking) return taken;
     // A blocking handle waits up to its read time-out for a first frame.
@@ -50,11 +61,13 @@ class SimWire::Handle final : public RawHandle {
     return taken;
   }
   std::string lastError() const override { return error_; }
+  int selectableFd() const override { return -1; }  // waits go through SimWire::waitForFrames
 
   const std::string& interfaceName() const { return interface_; }
   std::size_t snapLength() const { return params_.snapLength > 0 ? params_.snapLength : kMaxWireFrame; }
   std::vector<FilterInstruction> filter_;  // empty: accept everything
   std::deque<Pending> queue_;              // ordered by delivery time
+  std::atomic<bool> gone_{false};          // its interface was removed
 
  private:
   static constexpr std::size_t kMaxWireFrame = 1518;
@@ -84,7 +97,24 @@ void SimWire::addInterface(const std::string& name, const Mac& mac, const std::s
   entry.name = name;
   entry.mac = mac;
   entry.description = description;
+  entry.index = nextIndex_++;
   interfaces_.push_back(std::move(entry));
+}
+
+void SimWire::failHandles(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (Interface* entry = findInterface(name))
+    for (Handle* handle : entry->handles) handle->gone_ = true;
+  delivered_.notify_all();  // waits on them end
+}
+
+void SimWire::removeInterface(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Interface* entry = findInterface(name);
+  if (!entry) return;
+  for (Handle* handle : entry->handles) handle->gone_ = true;
+  delivered_.notify_all();
+  std::erase_if(interfaces_, [&](const Interface& i) { return i.name == name; });
 }
 
 void SimWire::attach(const std::string& interface, std::shared_ptr<WireStation> station) {
@@ -143,7 +173,7 @@ bool SimWire::listDevices(std::vector<CaptureDevice>& devices, std::string& erro
     return false;
   }
   devices.clear();
-  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description});
+  for (const auto& entry : interfaces_) devices.push_back({entry.name, entry.description, entry.index});
   return true;
 }
 
@@ -189,6 +219,35 @@ void SimWire::deliver(const std::string& interface, const Handle* except,
     auto pos = std::find_if(handle->queue_.begin(), handle->queue_.end(),
                             [at](const Pending& p) { return p.deliverAt > at; });
     handle->queue_.insert(pos, Pending{at, std::move(copy)});
+  }
+  delivered_.notify_all();
+}
+
+FrameWait SimWire::waitForFrames(std::span<RawHandle* const> handles, Clock&, std::uint64_t deadlineMs) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::uint64_t nextAt = UINT64_MAX;
+    bool gone = false;
+    for (RawHandle* raw : handles) {
+      auto* handle = dynamic_cast<Handle*>(raw);
+      if (!handle) continue;
+      gone = gone || handle->gone_;
+      if (!handle->queue_.empty()) nextAt = std::min(nextAt, handle->queue_.front().deliverAt);
+    }
+    const std::uint64_t now = clock_.nowMs();
+    if (nextAt <= now) return FrameWait::Ready;
+    if (gone) return FrameWait::Failed;  // as a descriptor whose interface went away
+    if (now >= deadlineMs) return FrameWait::DeadlinePassed;
+    const std::uint64_t until = std::min(nextAt, deadlineMs);
+    if (clock_.jumps()) {
+      // Nothing else moves a test clock: go to the delivery time (or the
+      // deadline), outside the lock so that other threads may send meanwhile.
+      lock.unlock();
+      clock_.sleepMs(static_cast<unsigned>(until - now));
+      lock.lock();
+    } else {
+      delivered_.wait_for(lock, std::chrono::milliseconds(until - now));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // on which simulated stations (WireStation) listen and answer after a delay
 // measured on the injected clock. Tests, the demo network and the fault
 // tests all run on it. Thread-safe.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +39,12 @@ class SimWire : public CaptureBackend {
 
   // Adds an interface; the library description may be empty.
   void addInterface(const std::string& name, const Mac& mac, const std::string& description = {});
+  // Unplugs an interface: it is no longer listed, and its open handles fail
+  // (dispatch -1, send false) as libpcap's do when their interface is gone.
+  // Added again under the same name, it is another interface with a new index.
+  void removeInterface(const std::string& name);
+  // The interface's open handles fail from now on; it stays listed as it was.
+  void failHandles(const std::string& name);
   void attach(const std::string& interface, std::shared_ptr<WireStation> station);
   void detachAll(const std::string& interface);
   // A frame from the medium side (not seen by the stations).
@@ -61,6 +68,8 @@ class SimWire : public CaptureBackend {
   bool queryMac(const std::string& name, Mac& mac) override;
   std::unique_ptr<RawHandle> open(const std::string& name, const OpenParams& params,
                                   OpenError& error) override;
+  // On the wire's own clock (the one it was made with, whatever clock is passed).
+  FrameWait waitForFrames(std::span<RawHandle* const> handles, Clock& clock, std::uint64_t deadlineMs) override;
 
   Clock& clock() { return clock_; }
 
@@ -74,6 +83,7 @@ class SimWire : public CaptureBackend {
     std::string name;
     std::string description;
     Mac mac{};
+    unsigned index = 0;
     bool openFails = false;
     bool permissionDenied = false;
     bool ownFramesSeen = true;
@@ -93,8 +103,10 @@ class SimWire : public CaptureBackend {
 
   Clock& clock_;
   mutable std::mutex mutex_;  // guards interfaces_, the handles' queues and listingFails_
+  std::condition_variable delivered_;  // a frame was queued on some handle
   std::vector<Interface> interfaces_;
   bool listingFails_ = false;
+  unsigned nextIndex_ = 1;
 };
 
 }  // namespace corvane::link

@@ -1,7 +1,8 @@
 #pragma once
-// Millisecond time for every wait loop of the program. Waits poll: they read
-// nowMs() and call sleepMs(1) between passes. Injected, so that tests can run
-// the protocol's waits on a clock that jumps instead of sleeping.
+// Millisecond time for every wait of the program. Waits for frames block on
+// the capture (link/capture_backend.h) up to a deadline read on this clock.
+// Injected, so that tests can run the protocol's waits on a clock that jumps
+// instead of sleeping.
 #include <atomic>
 #include <cstdint>
 
@@ -12,6 +13,10 @@ class Clock {
   virtual ~Clock() = default;
   virtual std::uint64_t nowMs() = 0;
   virtual void sleepMs(unsigned ms) = 0;
+  // True when time moves only by sleeping (a test clock): a wait for an
+  // event then sleeps straight to the event's time instead of blocking on
+  // real time, since nothing else would move the clock there.
+  virtual bool jumps() const { return false; }
 };
 
 // Real time: a monotonic clock and real sleeps.
@@ -29,6 +34,7 @@ class ManualClock final : public Clock {
   std::uint64_t nowMs() override { return now_.load(); }
   void sleepMs(unsigned ms) override { now_.fetch_add(ms); }
   void advance(unsigned ms) { now_.fetch_add(ms); }
+  bool jumps() const override { return true; }
 
  private:
   std::atomic<std::uint64_t> now_{1'000'000};

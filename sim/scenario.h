@@ -85,6 +85,10 @@ class SimulatedNetwork final : public link::CaptureBackend {
   bool queryMac(const std::string& name, Mac& mac) override;
   std::unique_ptr<link::RawHandle> open(const std::string& name, const link::OpenParams& params,
                                         link::OpenError& error) override;
+  link::FrameWait waitForFrames(std::span<link::RawHandle* const> handles, Clock& clock,
+                                std::uint64_t deadlineMs) override {
+    return wire_.waitForFrames(handles, clock, deadlineMs);
+  }
 
  private:
   std::unique_ptr<Scenario> scenario_;  // declared first: outlives the wire's stations

@@ -232,7 +232,7 @@ void MainPage::loadDatabase() {
 void MainPage::rescanNow() {
   withDeviceLock([this] {
     core_.session.autoScan().raiseForceScan();
-    if (!restartScanning()) core_.session.link().closeAllCards();
+    restartScanning();
     fillLocalList();
     networkChangeRefresh();
   });

@@ -31,6 +31,7 @@ class GatedClock final : public Clock {
     }
     inner_.sleepMs(ms);
   }
+  bool jumps() const override { return true; }
   void close() {
     std::lock_guard hold(mutex_);
     open_ = false;

@@ -7,10 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "discovery/discovery.h"
 #include "link/adapter_table.h"
 #include "link/capture_filter.h"
 #include "link/pcap_backend.h"
+#include "platform/scripted_user_interface.h"
+#include "support/counting_backend.h"
 #include "support/netns.h"
+#include "support/temp_folder.h"
 
 namespace corvane::link {
 namespace {
@@ -109,6 +113,26 @@ TEST_F(PcapVeth, OnlyManagementFramesPassTheCardsFilter) {
   EXPECT_EQ(link.receiveFrame(0), nullptr);
 }
 
+TEST_F(PcapVeth, WaitForFrameWakesOnArrivalAndEndsAtItsDeadline) {
+  const std::uint64_t idleDeadline = clock.nowMs() + 30;
+  EXPECT_FALSE(link.waitForFrame(0, idleDeadline));
+  EXPECT_GE(clock.nowMs(), idleDeadline);
+
+  const Bytes management = frameOf(test::VethNamespace::kPeerMac, kEtherTypeHomePlugAv, 60, 0x03);
+  const std::uint64_t deadline = clock.nowMs() + 60'000;  // a bound far beyond the sender's pause
+  std::thread sender([&] {
+    clock.sleepMs(10);
+    peer->send(management.data(), management.size());
+  });
+  const bool woke = link.waitForFrame(0, deadline);
+  sender.join();
+  ASSERT_TRUE(woke);
+  EXPECT_LT(clock.nowMs(), deadline);
+  const LastFrame* frame = link.receiveFrame(0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->bytes, management);
+}
+
 TEST_F(PcapVeth, ExchangeOnceTakesTheAnswerBehindTheEcho) {
   const Bytes request = frameOf(link.cardMac(0), kEtherTypeExperimental, 42, 0x10);
   const Bytes answer = frameOf(test::VethNamespace::kPeerMac, kEtherTypeExperimental, 60, 0x20);
@@ -125,6 +149,51 @@ TEST_F(PcapVeth, ExchangeOnceTakesTheAnswerBehindTheEcho) {
   ASSERT_TRUE(answered);
   EXPECT_TRUE(std::equal(answer.begin(), answer.begin() + 42, reply.begin()));
   EXPECT_EQ(reply[42], 0xEE);
+}
+
+// Full steps keep the card's libpcap handles; a cable pulled and plugged in
+// again (the veth pair made anew) gets new ones and works again.
+TEST(PcapCardHandles, FullStepsOpenNothingUntilTheCardComesBack) {
+  test::VethNamespace ns{"kh", test::VethLayout::SeparatePeer};
+  CORVANE_REQUIRE_VETH(ns);
+  PcapBackend pcap;
+  test::CountingBackend counting(pcap);
+  SystemClock& clock = SystemClock::instance();
+  ScriptedUserInterface ui;
+  test::TempFolder folder;
+  store::DeviceDatabase database{folder.file("Corvane.data"), ui};
+  Link link{counting, clock};
+  mme::MessageLayer layer{link};
+  DeviceLock lock;
+  discovery::Discovery discovery{link, layer, database, lock};
+
+  discovery.runFullScanStep();
+  ASSERT_TRUE(link.isOpen(0)) << link.openErrorText(0);
+  const int opened = counting.opens();
+  EXPECT_EQ(opened, 2);
+  discovery.runFullScanStep();
+  EXPECT_EQ(counting.opens(), opened) << "a full step opens no handle";
+
+  ASSERT_TRUE(ns.remakePair());
+  discovery.runFullScanStep();
+  EXPECT_EQ(counting.opens(), opened + 2);
+  ASSERT_EQ(link.adapterCount(), 1);
+  ASSERT_TRUE(link.isOpen(0)) << link.openErrorText(0);
+  std::unique_ptr<RawHandle> peer;
+  {
+    test::EnterNamespace inPeer(ns.peerNamespace());
+    ASSERT_TRUE(inPeer.ok());
+    OpenError error;
+    peer = pcap.open(ns.peerEnd(), OpenParams{}, error);
+    ASSERT_TRUE(peer) << error.text;
+  }
+  const Bytes frame = frameOf(test::VethNamespace::kPeerMac, kEtherTypeHomePlugAv, 60, 0x33);
+  ASSERT_TRUE(peer->send(frame.data(), frame.size()));
+  std::optional<Bytes> taken;
+  for (int pass = 0; pass < kPollPasses && !taken; ++pass, clock.sleepMs(1))
+    if (const LastFrame* last = link.receiveFrame(0)) taken = last->bytes;
+  ASSERT_TRUE(taken) << "the card captures again";
+  EXPECT_EQ(*taken, frame);
 }
 
 }  // namespace

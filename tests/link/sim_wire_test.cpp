@@ -1,12 +1,15 @@
 // The card table and raw frame I/O over the in-process wire.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/adapter_table.h"
 #include "link/capture_filter.h"
 #include "link/sim_wire.h"
+#include "support/counting_backend.h"
 
 namespace corvane::link {
 namespace {
@@ -234,6 +237,59 @@ TEST_F(SimLink, WaitLocalReplyWatchesItsCardUntilTheTimeLimit) {
   }
 }
 
+// On the test clock a wait ends exactly when its frame is delivered, or at
+// its deadline; it takes no frame and sees frames already waiting at once.
+TEST_F(SimLink, WaitForFrameEndsAtTheDeliveryTimeOrTheDeadline) {
+  addCards(2);
+  wire.attach("sim0", std::make_shared<Replier>(frameOf(kEtherTypeHomePlugAv, 60, 0x77), 3));
+  openAll();
+  const std::uint64_t start = clock.nowMs();
+  EXPECT_FALSE(link.waitForFrame(0, start + 20));
+  EXPECT_EQ(clock.nowMs(), start + 20);
+
+  const Bytes request = frameOf(kEtherTypeHomePlugAv, 60, 0x01);
+  ASSERT_TRUE(link.sendFrame(0, request.data(), 60));
+  const std::uint64_t sentAt = clock.nowMs();
+  ASSERT_TRUE(link.waitForFrame(0, sentAt + 20));  // the echo, at once
+  EXPECT_EQ(clock.nowMs(), sentAt);
+  ASSERT_TRUE(link.waitForFrame(0, sentAt));  // still waiting: not taken by the wait
+  ASSERT_NE(link.receiveFrame(0), nullptr);
+  ASSERT_TRUE(link.waitForFrame(0, sentAt + 20));
+  EXPECT_EQ(clock.nowMs(), sentAt + 3);
+  const LastFrame* answer = link.receiveFrame(0);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->bytes[20], 0x77);
+
+  wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60), 5);
+  const std::uint64_t injectedAt = clock.nowMs();
+  EXPECT_FALSE(link.waitForFrame(0, injectedAt + 20)) << "the frame is on the other card";
+  EXPECT_EQ(clock.nowMs(), injectedAt + 20);
+  wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60), 5);
+  EXPECT_TRUE(link.waitForAnyCard(clock.nowMs() + 20));
+
+  link.closeCard(1);
+  EXPECT_FALSE(link.waitForFrame(1, clock.nowMs() + 20));
+}
+
+// On real time a frame that another thread sends wakes the wait.
+TEST(SimWireWait, AFrameFromAnotherThreadWakesTheWait) {
+  SystemClock& clock = SystemClock::instance();
+  SimWire wire(clock);
+  wire.addInterface("sim0", cardMacOf(0));
+  Link link(wire, clock);
+  ASSERT_TRUE(link.openAllCards());
+  constexpr unsigned kDeadlineMs = 60'000;  // far beyond the sender's pause: a bound, not a timing
+  const std::uint64_t deadline = clock.nowMs() + kDeadlineMs;
+  std::thread sender([&] {
+    clock.sleepMs(10);
+    wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 60));
+  });
+  EXPECT_TRUE(link.waitForFrame(0, deadline));
+  sender.join();
+  EXPECT_LT(clock.nowMs(), deadline);
+  EXPECT_NE(link.receiveFrame(0), nullptr);
+}
+
 TEST(ExchangeOnce, KeepsTheLastFrameOfTwoWithinItsTimeOut) {
   struct Case {
     const char* what;
@@ -310,7 +366,56 @@ TEST_F(SimLink, CaptureNotPermittedOnlyWhenEveryCardLacksPermission) {
   EXPECT_EQ(link.openFailure(0), OpenFailure::NotPermitted);
   wire.setOpenFailure("sim1", /*permissionDenied=*/true);
   openAll();
+  EXPECT_FALSE(link.captureNotPermitted()) << "sim1's handle stays open";
+  link.closeAllCards();
+  openAll();
   EXPECT_TRUE(link.captureNotPermitted());
+}
+
+// Handles live from one listing to the next; only a card whose interface went
+// away, came back or failed gets a new one, and a new card is found.
+TEST(CardHandles, ListingAgainReopensOnlyCardsThatChanged) {
+  ManualClock clock;
+  SimWire wire{clock};
+  test::CountingBackend counting(wire);
+  Link link{counting, clock};
+  wire.addInterface("sim0", cardMacOf(0));
+  wire.addInterface("sim1", cardMacOf(1));
+  ASSERT_TRUE(link.openAllCards());
+  ASSERT_EQ(counting.opens(), 4) << "a send and a capture handle per card";
+
+  // Frames waiting from before the listing are read off, not handed to anyone.
+  wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 60));
+  ASSERT_TRUE(link.openAllCards());
+  EXPECT_EQ(counting.opens(), 4);
+  EXPECT_EQ(link.receiveFrame(0), nullptr);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    int card;  // the card that must work afterwards
+  };
+  const Change changes[] = {
+      {"unplugged and plugged again", [&] {
+         wire.removeInterface("sim1");
+         wire.addInterface("sim1", cardMacOf(1));
+       }, 1},
+      {"a card that appeared", [&] { wire.addInterface("sim2", cardMacOf(2)); }, 2},
+      {"a handle that failed", [&] {
+         wire.failHandles("sim0");
+         EXPECT_FALSE(link.receiveFrame(0));
+       }, 0},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const int before = counting.opens();
+    change.apply();
+    ASSERT_TRUE(link.openAllCards());
+    EXPECT_EQ(counting.opens(), before + 2) << "one card opened again";
+    ASSERT_TRUE(link.isOpen(change.card));
+    wire.inject(link.deviceName(change.card), frameOf(kEtherTypeHomePlugAv, 60));
+    EXPECT_NE(link.receiveFrame(change.card), nullptr) << "the new handle captures";
+  }
 }
 
 }  // namespace

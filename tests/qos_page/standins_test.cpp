@@ -188,6 +188,10 @@ class VethBackend final : public link::CaptureBackend {
                                         link::OpenError& error) override {
     return pcap_.open(name, params, error);
   }
+  link::FrameWait waitForFrames(std::span<link::RawHandle* const> handles, Clock& clock,
+                                std::uint64_t deadlineMs) override {
+    return pcap_.waitForFrames(handles, clock, deadlineMs);
+  }
 
  private:
   std::vector<std::string> names_;

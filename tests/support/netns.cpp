@@ -45,6 +45,7 @@ VethNamespace::VethNamespace(const std::string& tag, VethLayout layout) {
   tag_ = (tag + std::to_string(pid % 10000)).substr(0, kMaxTagLength);
   name_ = "corvane-test-" + tag + "-" + std::to_string(pid) + "-" + std::to_string(serial++);
   peerName_ = layout == VethLayout::Shared ? name_ : name_ + "-peer";
+  layout_ = layout;
   if (!isRoot() || !build(layout)) return;
   entered_ = std::make_unique<EnterNamespace>(name_);
   ok_ = entered_->ok();
@@ -61,12 +62,21 @@ bool VethNamespace::build(VethLayout layout) {
     shell("ip netns exec " + ns +
           " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1" + quiet);
   }
+  return makePair();
+}
+
+bool VethNamespace::makePair() {
   if (run("ip link add name " + cardEnd() + " address " + formatMac(kCardMac) + " type veth peer name " +
           peerEnd() + " address " + formatMac(kPeerMac)) != 0)
     return false;
-  if (layout == VethLayout::SeparatePeer && run("ip link set " + peerEnd() + " netns " + peerName_) != 0)
+  if (layout_ == VethLayout::SeparatePeer && run("ip link set " + peerEnd() + " netns " + peerName_) != 0)
     return false;
   return run("ip link set " + cardEnd() + " up") == 0 && runInPeer("ip link set " + peerEnd() + " up") == 0;
+}
+
+bool VethNamespace::remakePair() {
+  // Deleting one end deletes both.
+  return run("ip link del " + cardEnd()) == 0 && makePair();
 }
 
 VethNamespace::~VethNamespace() {

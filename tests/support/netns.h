@@ -56,13 +56,19 @@ class VethNamespace {
   // Runs a shell command line inside name() / peerNamespace(); the exit status.
   int run(const std::string& command) const;
   int runInPeer(const std::string& command) const;
+  // Deletes the pair and makes it again with the same names and addresses
+  // (the kernel gives the new interfaces new indexes): a cable pulled and
+  // plugged in again.
+  bool remakePair();
 
  private:
   bool build(VethLayout layout);
+  bool makePair();
 
   std::string tag_;
   std::string name_;
   std::string peerName_;
+  VethLayout layout_ = VethLayout::Shared;
   std::unique_ptr<EnterNamespace> entered_;
   bool ok_ = false;
 };

@@ -21,9 +21,11 @@ Page* makePage(const PageFactory& factory, QWidget* parent) {
 }  // namespace
 
 std::vector<TabEntry> standardTabs(const store::Preferences& preferences, const PageFactories& factories) {
-  std::vector<TabEntry> tabs{{"Main", factories.main}, {"Privacy", factories.privacy}, {"QoS", factories.qos}};
-  if (preferences.diagnosticsLevel != 0) tabs.push_back({"Diagnostics", factories.diagnostics});
-  tabs.push_back({"About", factories.about});
+  std::vector<TabEntry> tabs{{MainWindow::tr("Main"), factories.main},
+                             {MainWindow::tr("Privacy"), factories.privacy},
+                             {MainWindow::tr("QoS"), factories.qos}};
+  if (preferences.diagnosticsLevel != 0) tabs.push_back({MainWindow::tr("Diagnostics"), factories.diagnostics});
+  tabs.push_back({MainWindow::tr("About"), factories.about});
   return tabs;
 }
 
@@ -34,6 +36,7 @@ MainWindow::MainWindow(const QString& caption, std::vector<TabEntry> tabs, QWidg
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   tabWidget_ = new QTabWidget(this);
+  tabWidget_->setAccessibleName(tr("Pages"));
   for (auto& entry : tabs) {
     Tab tab{std::move(entry), new QWidget(tabWidget_), nullptr};
     auto* layout = new QVBoxLayout(tab.holder);
@@ -43,7 +46,8 @@ MainWindow::MainWindow(const QString& caption, std::vector<TabEntry> tabs, QWidg
   }
 
   auto* buttons = new QDialogButtonBox(this);
-  closeButton_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+  closeButton_ = buttons->addButton(tr("&Close"), QDialogButtonBox::RejectRole);
+  closeButton_->setToolTip(tr("End the program (Escape)"));
   // Enter in a page's text box must not end the program.
   closeButton_->setAutoDefault(false);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 #include <array>
+
+#include "ui/column_fit.h"
 
 namespace corvane::diagnostics {
 
@@ -19,31 +22,32 @@ struct ColumnSpec {
 };
 
 constexpr std::array<ColumnSpec, 8> kHistoryColumns{{
-    {"Device", 80},
-    {"MAC Address", 110},
-    {"Password", 120},
-    {"Rate (Mbps)", 70},
-    {"Network", 70},
-    {"Last Seen", 100},
-    {"Vendor", 80},
-    {"Firmware", 290},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Device"), 80},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "MAC Address"), 110},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Password"), 120},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Rate (Mbps)"), 70},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Network"), 70},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Last Seen"), 100},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Vendor"), 80},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Firmware"), 290},
 }};
 // With diagnosticsLevel above 1.
 constexpr std::array<ColumnSpec, 6> kTechnicalColumns{{
-    {"Sent", 45},
-    {"Misses", 45},
-    {"Drops", 45},
-    {"Fails", 45},
-    {"Hi Rate", 50},
-    {"Low Rate", 60},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Sent"), 45},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Misses"), 45},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Drops"), 45},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Fails"), 45},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Hi Rate"), 50},
+    {QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Low Rate"), 60},
 }};
 
 void addColumns(QTreeWidget* list, const std::vector<ColumnSpec>& columns) {
   QStringList headers;
-  for (const ColumnSpec& column : columns) headers << QString::fromUtf8(column.header);
+  for (const ColumnSpec& column : columns) headers << DiagnosticsPage::tr(column.header);
   list->setHeaderLabels(headers);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i)
     list->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+  ui::widenColumnsToFit(*list);
 }
 
 QTreeWidget* reportList(QWidget* parent, const char* name) {
@@ -66,11 +70,13 @@ void fillList(QTreeWidget* list, const std::vector<ListRow>& rows) {
     items << new QTreeWidgetItem(cells);
   }
   list->addTopLevelItems(items);
+  ui::widenColumnsToFit(*list);
 }
 
-QPushButton* button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+QPushButton* button(QWidget* parent, const QString& text, const QString& toolTip, const char* name) {
+  auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::fromUtf8(name));
+  b->setToolTip(toolTip);
   return b;
 }
 
@@ -95,9 +101,14 @@ void DiagnosticsPage::buildControls() {
     columns.insert(columns.end(), kTechnicalColumns.begin(), kTechnicalColumns.end());
   addColumns(historyList_, columns);
 
-  delete_ = button(this, "Delete", "deleteButton");
-  save_ = button(this, "Save Report", "saveReportButton");
-  print_ = button(this, "Print Report", "printReportButton");
+  systemList_->setAccessibleName(tr("This computer and its adapters"));
+  systemList_->setToolTip(tr("What the report says about this computer, its network cards and adapters"));
+  historyList_->setAccessibleName(tr("Device history"));
+  historyList_->setToolTip(tr("Every device this computer has seen, with when and where it was seen last"));
+  delete_ = button(this, tr("&Delete"), tr("Forget the selected device and its password"), "deleteButton");
+  save_ = button(this, tr("&Save Report..."), tr("Write the diagnostics report to a file"), "saveReportButton");
+  print_ = button(this, tr("&Print Report"), tr("Print the diagnostics report on the default printer"),
+                  "printReportButton");
   connect(delete_, &QPushButton::clicked, this, [this] { deleteClicked(); });
   connect(save_, &QPushButton::clicked, this, [this] { context_.diagnostics.saveReport(); });
   connect(print_, &QPushButton::clicked, this,
@@ -111,7 +122,9 @@ void DiagnosticsPage::buildControls() {
   }
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(systemList_, 73);
-  layout->addWidget(new QLabel(QString::fromUtf8(kHistoryLabel), this));
+  auto* historyCaption = new QLabel(tr(kHistoryLabel), this);
+  historyCaption->setBuddy(historyList_);
+  layout->addWidget(historyCaption);
   layout->addWidget(historyList_, 88);
   layout->addLayout(buttons);
 }

@@ -21,7 +21,8 @@ namespace corvane::diagnostics {
 
 inline constexpr char kSystemColumn[] = "System Information";
 inline constexpr int kSystemColumnWidth = 520;
-inline constexpr char kHistoryLabel[] = "Remote Device History (Log)";
+inline constexpr char kHistoryLabel[] =
+    QT_TRANSLATE_NOOP("corvane::diagnostics::DiagnosticsPage", "Remote device &history (log)");
 inline constexpr int kHistoryMacColumn = 1;
 inline constexpr int kMacTextMax = 79;  // what a row's MAC cell gives at most
 

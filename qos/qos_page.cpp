@@ -103,13 +103,15 @@ void QosPage::buildControls() {
   hostMacText_ = new QLabel(QStringLiteral("Static"));
   hostMacText_->setObjectName("hostMacText");
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Local host MAC address:")));
+  top->addWidget(new QLabel(tr("Local host MAC address:")));
   top->addWidget(hostMacText_, 1);
 
-  setByIp_ = new QRadioButton(QStringLiteral("Set by IP"));
+  setByIp_ = new QRadioButton(tr("Set by &IP"));
+  setByIp_->setToolTip(tr("Give priorities to computers by their IP address"));
   setByIp_->setObjectName("setByIp");
   setByIp_->setChecked(true);
-  setByMac_ = new QRadioButton(QStringLiteral("Set by MAC"));
+  setByMac_ = new QRadioButton(tr("Set by &MAC"));
+  setByMac_->setToolTip(tr("Give priorities to devices by their MAC address"));
   setByMac_->setObjectName("setByMac");
   statusText_ = new QLabel;
   statusText_->setObjectName("statusText");
@@ -121,21 +123,29 @@ void QosPage::buildControls() {
 
   ipList_ = new QTreeWidget;
   ipList_->setObjectName("ipList");
+  ipList_->setAccessibleName(tr("Priorities by IP address"));
+  ipList_->setToolTip(tr("The priority of each IP address; select one to change or delete it"));
   macList_ = new QTreeWidget;
   macList_->setObjectName("macList");
+  macList_->setAccessibleName(tr("Priorities by MAC address"));
+  macList_->setToolTip(tr("The priority of each MAC address; select one to change or delete it"));
   macList_->hide();
 
-  ipLabel_ = new QLabel(QStringLiteral("IP Address:"));
+  ipLabel_ = new QLabel(tr("IP a&ddress:"));
   ipBox_ = new QLineEdit;
   ipBox_->setObjectName("ipBox");
   ipBox_->setMaxLength(kMaxIpBoxText);
   ipBox_->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("^(\\d{1,3}(\\.\\d{0,3}){0,3})?$")), ipBox_));
-  macLabel_ = new QLabel(QStringLiteral("MAC Address:"));
+  ipBox_->setToolTip(tr("An IPv4 address such as 192.168.1.20"));
+  ipLabel_->setBuddy(ipBox_);
+  macLabel_ = new QLabel(tr("MAC a&ddress:"));
   macLabel_->hide();
   macBox_ = new QLineEdit;
   macBox_->setObjectName("macBox");
   macBox_->setMaxLength(kMaxMacBoxText);
+  macBox_->setToolTip(tr("A MAC address such as 00:B0:52:00:00:11"));
+  macLabel_->setBuddy(macBox_);
   macBox_->hide();
   priorityBox_ = new QComboBox;
   priorityBox_->setObjectName("priorityBox");
@@ -143,23 +153,30 @@ void QosPage::buildControls() {
   priorityBox_->setInsertPolicy(QComboBox::NoInsert);
   for (const PriorityCode& p : kPriorityCodes) priorityBox_->addItem(p.name, QString(p.code));
   priorityBox_->setCurrentIndex(kDefaultPriorityIndex);
+  priorityBox_->setToolTip(tr("The priority the address gets"));
 
-  addModify_ = new QPushButton(QStringLiteral("Add/Modify"));
+  addModify_ = new QPushButton(tr("&Add/Modify"));
   addModify_->setObjectName("addModifyButton");
-  delete_ = new QPushButton(QStringLiteral("Delete"));
+  addModify_->setToolTip(tr("Add an address with a priority, or change the selected one"));
+  delete_ = new QPushButton(tr("De&lete"));
   delete_->setObjectName("deleteButton");
-  confirm_ = new QPushButton(QStringLiteral("Confirm"));
+  delete_->setToolTip(tr("Delete the selected address from the list"));
+  confirm_ = new QPushButton(tr("C&onfirm"));
   confirm_->setObjectName("confirmButton");
+  confirm_->setToolTip(tr("Keep the address and priority entered"));
   confirm_->hide();
-  cancel_ = new QPushButton(QStringLiteral("Cancel"));
+  cancel_ = new QPushButton(tr("Ca&ncel"));
   cancel_->setObjectName("cancelButton");
+  cancel_->setToolTip(tr("Leave the list as it was"));
   cancel_->hide();
 
-  auto* setting = new QGroupBox(QStringLiteral("Priority setting"));
+  auto* setting = new QGroupBox(tr("Priority setting"));
   auto* settingRow = new QHBoxLayout(setting);
   for (QWidget* w : std::initializer_list<QWidget*>{ipLabel_, ipBox_, macLabel_, macBox_})
     settingRow->addWidget(w);
-  settingRow->addWidget(new QLabel(QStringLiteral("Priority:")));
+  auto* priorityLabel = new QLabel(tr("P&riority:"));
+  priorityLabel->setBuddy(priorityBox_);
+  settingRow->addWidget(priorityLabel);
   for (QWidget* w : std::initializer_list<QWidget*>{priorityBox_, addModify_, delete_, confirm_, cancel_})
     settingRow->addWidget(w);
 
@@ -172,8 +189,10 @@ void QosPage::buildControls() {
 
   progressBar_ = new QProgressBar;
   progressBar_->setObjectName("progressBar");
+  progressBar_->setAccessibleName(tr("Progress of applying the priorities"));
   progressBar_->hide();
-  apply_ = new QPushButton(QStringLiteral("Apply"));
+  apply_ = new QPushButton(tr("A&pply"));
+  apply_->setToolTip(tr("Send the priorities to the powerline devices"));
   apply_->setObjectName("applyButton");
   apply_->setEnabled(false);
   auto* bottom = new QHBoxLayout;

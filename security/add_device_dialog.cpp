@@ -14,15 +14,17 @@ int AddDeviceDialog::run(DeviceDialogServices services, QWidget* owner) {
 }
 
 AddDeviceDialog::AddDeviceDialog(DeviceDialogServices services, QWidget* parent)
-    : DeviceDialog(std::move(services), QStringLiteral("Add Device to Network"), parent) {
+    : DeviceDialog(std::move(services), tr("Add Device to Network"), parent) {
   nameEdit_ = new QLineEdit(QString::fromLatin1(kDefaultDeviceNameEntry), this);
   nameEdit_->setObjectName(QStringLiteral("deviceName"));  // control 1088
   passwordEdit_ = makePasswordEdit();
-  // The box starts with a stand-in text, shown hidden like any password.
-  passwordEdit_->setText(QString::fromLatin1(kPasswordPlaceholder));
+  // Empty: hidden dots would look like a stored password.
+  passwordEdit_->setPlaceholderText(tr("as printed on the device"));
+  nameEdit_->setMaxLength(static_cast<int>(kDeviceNameEntryLength));
+  nameEdit_->setToolTip(tr("The name the device gets in the list, up to %1 characters").arg(kDeviceNameEntryLength));
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Device Name:"), nameEdit_);
-  form->addRow(QStringLiteral("Password:"), passwordEdit_);
+  form->addRow(tr("Device &name:"), nameEdit_);
+  form->addRow(tr("&Password:"), passwordEdit_);
   layOut(form, nullptr, [this] { submit(); });
 
   nameEdit_->selectAll();

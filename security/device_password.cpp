@@ -186,14 +186,23 @@ int storeDevicePassword(PasswordWorkflow& flow, int recordIndex, const std::stri
   return result;
 }
 
+std::string nameTakenText(const std::string& name, const std::string& holderMac) {
+  return "The name \"" + name + "\" is already taken by the device " + holderMac + ". Please enter another name.";
+}
+
 bool checkAddDeviceEntry(UserInterface& ui, const store::DeviceDatabase& database, std::string& name,
                          const std::string& password) {
   if (name.size() > kDeviceNameEntryLength) name.resize(kDeviceNameEntryLength);
-  if (name.empty() || database.findRecordByName(name) != 0) {
+  if (name.empty()) {
     ui.messageBox(kEnterAnotherNameText, kAttentionCaption, MessageIcon::Warning);
     return false;
   }
-  if (password == kPasswordPlaceholder) {
+  if (const int holder = database.findRecordByName(name); holder != 0) {
+    ui.messageBox(nameTakenText(name, formatMac(database.record(holder - 1).recordMac)), kAttentionCaption,
+                  MessageIcon::Warning);
+    return false;
+  }
+  if (password.empty()) {
     ui.messageBox(kEnterPasswordText, kAttentionCaption, MessageIcon::Warning);
     return false;
   }

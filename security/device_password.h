@@ -21,7 +21,6 @@ namespace corvane::security {
 // Prefixes of a stored password: not found at the last test, or refused by the device.
 inline constexpr char kCheckMarker[] = "CHECK ";
 inline constexpr char kNotMarker[] = "Not ";
-inline constexpr char kPasswordPlaceholder[] = "MASK-TEXT-FILL-ZONE";
 inline constexpr char kDefaultDeviceNameEntry[] = "Name";
 inline constexpr std::size_t kPasswordEntryLength = 25;  // what a password box gives
 inline constexpr std::size_t kDeviceNameEntryLength = 31;  // fits the record's name and the pending name
@@ -41,6 +40,8 @@ inline constexpr char kAddFailedText[] =
     "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
     "Device Connection.";
 inline constexpr char kEnterAnotherNameText[] = "Please enter another name.";
+// "The name "Kitchen" is already taken by the device 00:B0:52:00:00:11. Please enter another name."
+std::string nameTakenText(const std::string& name, const std::string& holderMac);
 inline constexpr char kEnterPasswordText[] = "Please enter a Password.";
 
 // The device pictures of the two dialogs, drawn at (10, 70).

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -13,13 +14,12 @@
 #include "security/privacy.h"
 #include "security/user_command.h"
 #include "ui/bitmap.h"
+#include "ui/translation.h"
 
 namespace corvane::security {
 
 namespace {
 
-constexpr int kPictureWidth = 120;   // oemDevice.bmp, the largest picture
-constexpr int kPictureHeight = 160;
 constexpr int kMargin = 10;
 
 }  // namespace
@@ -27,13 +27,16 @@ constexpr int kMargin = 10;
 DeviceDialog::DeviceDialog(DeviceDialogServices services, const QString& title, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
   setWindowTitle(title);
-  setMinimumHeight(kDevicePictureY + kPictureHeight + kMargin);
   scanWasOn_ = services_.setAutoScan ? services_.setAutoScan(false) : false;
   // Discovery's state is read only while no operation runs.
   std::string_view file = kPlainDevicePicture;
   std::unique_lock hold(flow().keys.deviceLock(), std::try_to_lock);
   if (hold.owns_lock()) file = devicePictureFile(flow().keys.discovery().currentNetwork());
   picture_ = QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
+  // The form starts beside the picture this dialog draws, whatever its size.
+  const QImage image = ui::loadBitmap(picture_);
+  pictureSize_ = image.isNull() ? QSize(0, 0) : image.size();
+  setMinimumHeight(kDevicePictureY + pictureSize_.height() + kMargin);
 }
 
 void DeviceDialog::done(int result) {
@@ -52,17 +55,22 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
   edit->setObjectName(QStringLiteral("password"));  // control 1013
   edit->setEchoMode(QLineEdit::Password);
   edit->setMaxLength(static_cast<int>(kPasswordEntryLength));
+  edit->setToolTip(tr("The device password printed on the device, such as QM3T-WD7P-HN5C-RVJ9"));
   return edit;
 }
 
 void DeviceDialog::layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit) {
-  auto* help = new QLabel(QString::fromUtf8(kPasswordHelpText), this);
+  auto* help = new QLabel(ui::translatedText(kPasswordHelpText), this);
   help->setWordWrap(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(tr("O&K"), QDialogButtonBox::AcceptRole);
+  ok->setDefault(true);
+  ok->setToolTip(tr("Use the password entered"));
+  buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole)->setToolTip(tr("Close without changing anything"));
   connect(buttons, &QDialogButtonBox::accepted, this, std::move(submit));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(kDevicePictureX + kPictureWidth + kMargin, kMargin, kMargin, kMargin);
+  layout->setContentsMargins(kDevicePictureX + pictureSize_.width() + kMargin, kMargin, kMargin, kMargin);
   layout->addLayout(form);
   layout->addWidget(help);
   if (progress) layout->addWidget(progress);
@@ -84,15 +92,16 @@ int PasswordDialog::run(DeviceDialogServices services, const std::optional<Selec
 
 PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevice& device, int recordIndex,
                                QWidget* parent)
-    : DeviceDialog(std::move(services), QStringLiteral("Set Device Password"), parent), recordIndex_(recordIndex) {
+    : DeviceDialog(std::move(services), tr("Set Device Password"), parent), recordIndex_(recordIndex) {
   deviceField_ = new QLabel(QString::fromStdString(device.name + "  (" + device.macText + ")"), this);
   deviceField_->setObjectName(QStringLiteral("device"));  // control 1088
   passwordEdit_ = makePasswordEdit();
   progressField_ = new QLabel(this);
   progressField_->setObjectName(QStringLiteral("progress"));  // control 1099
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Device:"), deviceField_);
-  form->addRow(QStringLiteral("Password:"), passwordEdit_);
+  progressField_->setAccessibleName(tr("Progress"));
+  form->addRow(new QLabel(tr("Device:"), this), deviceField_);  // a text to read: no buddy
+  form->addRow(tr("&Password:"), passwordEdit_);
   layOut(form, progressField_, [this] { submit(); });
 
   // A marker from the last test is not part of the password.

@@ -5,6 +5,7 @@
 // draw the device picture at (10, 70), and refuse OK with a message while
 // another operation holds the device lock.
 #include <QDialog>
+#include <QSize>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ class DeviceDialog : public QDialog {
 
  private:
   QString picture_;
+  QSize pictureSize_;
   bool scanWasOn_ = false;
   bool scanRestored_ = false;
 };

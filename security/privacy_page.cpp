@@ -17,27 +17,28 @@ namespace corvane::security {
 
 namespace {
 
-constexpr char kIntroText[] = "Use this screen to create a Private Network that provides you with extra security.";
+constexpr char kIntroText[] = QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "Use this screen to create a Private Network that provides you with extra security.");
 constexpr char kDoNotShareText[] =
-    "Do not share the network name with others you do not want to be part of this network.";
-constexpr char kOrText[] = "OR";
-constexpr char kApplyText[] = "After setting the name above, choose how it will be applied below:";
+    QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "Do not share the network name with others you do not want to be part of this network.");
+constexpr char kOrText[] = QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "OR");
+constexpr char kApplyText[] = QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "After setting the name above, choose how it will be applied below:");
 constexpr char kLocalOnlyText[] =
-    "Only the device attached to this computer (the Local Device).\n(Isolates this computer from others):";
+    QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "Only the device attached to this computer (the Local Device).\n(Isolates this computer from others):");
 constexpr char kAllDevicesText[] =
-    "ALL devices whose Password has been entered.\n(They communicate together but are isolated from devices "
-    "with a different network name)";
+    QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "ALL devices whose Password has been entered.\n(They communicate together but are isolated from devices "
+    "with a different network name)");
 constexpr int kWorkerPollMs = 10;
 
 QLabel* wrappedLabel(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = new QLabel(PrivacyPage::tr(text), parent);
   label->setWordWrap(true);
   return label;
 }
 
-QPushButton* button(const char* text, const char* objectName, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+QPushButton* button(const QString& text, const QString& toolTip, const char* objectName, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::fromUtf8(objectName));
+  b->setToolTip(toolTip);
   return b;
 }
 
@@ -45,11 +46,14 @@ QPushButton* button(const char* text, const char* objectName, QWidget* parent) {
 
 PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
     : app::Page(parent), services_(std::move(services)) {
-  auto* nameGroup = new QGroupBox(QStringLiteral("Private Network Name"), this);
+  auto* nameGroup = new QGroupBox(tr("Private Network Name"), this);
   nameEdit_ = new QLineEdit(nameGroup);
   nameEdit_->setObjectName(QStringLiteral("networkName"));  // control 1028
   nameEdit_->setMaxLength(static_cast<int>(kMaxPasswordLength));  // what a network name may hold
-  defaultButton_ = button("Use Default (Public Network)", "useDefault", nameGroup);  // 1062
+  nameEdit_->setAccessibleName(tr("Private network name"));
+  nameEdit_->setToolTip(tr("4 to 24 plain ASCII characters; every device of the network gets the same name"));
+  defaultButton_ = button(tr("&Use Default (Public Network)"), tr("Put the public network's name in the box"),
+                          "useDefault", nameGroup);  // 1062
   auto* nameLayout = new QVBoxLayout(nameGroup);
   nameLayout->addWidget(wrappedLabel(kIntroText, nameGroup));
   nameLayout->addWidget(wrappedLabel(kDoNotShareText, nameGroup));
@@ -57,9 +61,12 @@ PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
   nameLayout->addWidget(wrappedLabel(kOrText, nameGroup));
   nameLayout->addWidget(defaultButton_);
 
-  auto* placeGroup = new QGroupBox(QStringLiteral("Place On This Network"), this);
-  localOnlyButton_ = button("Set Local Device Only", "setLocalOnly", placeGroup);  // 1080
-  allDevicesButton_ = button("Set All Devices", "setAllDevices", placeGroup);     // 1081
+  auto* placeGroup = new QGroupBox(tr("Place On This Network"), this);
+  localOnlyButton_ = button(tr("Set &Local Device Only"), tr("Put only the adapter cabled to this computer on the network"),
+                            "setLocalOnly", placeGroup);  // 1080
+  allDevicesButton_ = button(tr("Set &All Devices"),
+                             tr("Put every device whose password you entered on the network"), "setAllDevices",
+                             placeGroup);  // 1081
   auto* placeLayout = new QGridLayout(placeGroup);
   placeLayout->addWidget(wrappedLabel(kApplyText, placeGroup), 0, 0, 1, 2);
   placeLayout->addWidget(wrappedLabel(kLocalOnlyText, placeGroup), 1, 0);

@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kTextIndent = 24;      // the texts' left edge, in pixels
 constexpr int kPictureGap = 16;      // between the pictures and the first text
-constexpr char kVersionLabel[] = "Version:";
-constexpr char kPreferencesGroup[] = "Preferences: ";
-constexpr char kAutoScanBox[] = "AutoScan";
 
 // The bottom edge of a picture drawn at y, or y when the file is missing.
 int pictureBottom(const QString& path, int y) {
@@ -49,19 +46,23 @@ AboutPage::AboutPage(AboutPageContext context, QWidget* parent)
   webAddress_ = new QPushButton(QString::fromUtf8(p.makerWebAddress), this);
   webAddress_->setFlat(true);
   webAddress_->setCursor(Qt::PointingHandCursor);
+  webAddress_->setToolTip(tr("Open the maker's web site in your browser"));
+  auto* webCaption = new QLabel(tr("&Web site:"), this);
+  webCaption->setBuddy(webAddress_);
   webAddress_->setStyleSheet("QPushButton { color: palette(link); text-decoration: underline;"
                              " text-align: left; border: none; padding: 2px 0px; }");
-  autoScan_ = new QCheckBox(kAutoScanBox, this);
+  autoScan_ = new QCheckBox(tr("&AutoScan"), this);
+  autoScan_->setToolTip(tr("Look for devices every few seconds while the Main page is shown (for this run only)"));
   autoScan_->setChecked(context_.shared.autoScan != 0);
 
   auto* versionRow = new QHBoxLayout;
   versionRow->addWidget(programName_);
   versionRow->addSpacing(kTextIndent);
-  versionRow->addWidget(new QLabel(kVersionLabel, this));
+  versionRow->addWidget(new QLabel(tr("Version:"), this));
   versionRow->addWidget(version_);
   versionRow->addStretch();
 
-  auto* group = new QGroupBox(kPreferencesGroup, this);
+  auto* group = new QGroupBox(tr("Preferences"), this);
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(autoScan_);
 
@@ -73,7 +74,11 @@ AboutPage::AboutPage(AboutPageContext context, QWidget* parent)
   layout->addWidget(notice_);
   layout->addSpacing(8);
   layout->addWidget(release_);
-  layout->addWidget(webAddress_, 0, Qt::AlignLeft);
+  auto* webRow = new QHBoxLayout;
+  webRow->addWidget(webCaption);
+  webRow->addWidget(webAddress_);
+  webRow->addStretch();
+  layout->addLayout(webRow);
   layout->addSpacing(8);
   layout->addWidget(group);
   layout->addStretch(1);

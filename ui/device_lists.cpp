@@ -1,5 +1,6 @@
 #include "ui/device_lists.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -7,17 +8,21 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 #include <algorithm>
+#include <cmath>
 
 #include "discovery/record_new_devices.h"
+#include "security/device_password.h"
 #include "ui/bitmap.h"
 
 namespace corvane::ui {
 
 namespace {
 
-constexpr QRgb kLocalTextColour = qRgb(0x11, 0x00, 0x88);
-constexpr QRgb kGridColour = qRgb(0xD4, 0xD4, 0xD4);
 constexpr int kSlotRole = Qt::UserRole;  // the row's item value: its slot on the card
+constexpr int kQualityFractionRole = Qt::UserRole + 1;  // the rate's share of the family's full scale, 0 to 1
+constexpr int kBarMargin = 3;          // between a quality bar and its cell's edges
+constexpr int kBarAlpha = 96;          // the bar is the highlight colour, see-through under the text
+constexpr double kMinContrast = 3.0;   // WCAG ratio a maker's list colour needs against the background
 constexpr std::size_t kMacTextLength = 79;
 constexpr int kCellPadding = 16;       // both margins of a cell's text and the icon's gap
 constexpr int kMaxSavedWidth = 4000;   // a wider saved width is not believed
@@ -35,11 +40,63 @@ const char* const kWidthSamples[] = {"Intellon Device 00", "DD:DD:DD:DD:DD:DD", 
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-void setTextColour(QWidget& list, const QColor& colour) {
+double relativeLuminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The maker's text colour, where it reads well on the palette's background;
+// otherwise the palette's own text colour stays (a dark palette included).
+void setTextColour(QWidget& list, std::int32_t code) {
+  if (code <= 0) return;
+  const QColor colour = colourOfCode(code);
   QPalette palette = list.palette();
+  if (contrastRatio(colour, palette.color(QPalette::Base)) < kMinContrast) return;
   palette.setColor(QPalette::Active, QPalette::Text, colour);
   palette.setColor(QPalette::Inactive, QPalette::Text, colour);
   list.setPalette(palette);
+}
+
+// The bar styles label a rate with a row of '|': the list draws a bar instead
+// and names the band in words.
+bool drawnAsBar(const QualityLabels& quality) {
+  return quality.style() == 4 || (quality.labels().empty() && quality.style() != kPercentQualityStyle);
+}
+
+double fullScaleOf(std::int32_t type) {
+  if (type == discovery::kRemoteHomePlug1) return kFullScaleHomePlug1;
+  if (type == discovery::kRemoteTurbo) return kFullScaleTurbo;
+  return kFullScaleAv;
+}
+
+double qualityFraction(double rate, std::int32_t type) {
+  if (!std::isfinite(rate) || rate <= 0) return 0;
+  return std::min(rate / fullScaleOf(type), 1.0);
+}
+
+QString qualityWord(double fraction) {
+  if (fraction <= 0) return {};
+  if (fraction >= 0.8) return RemoteDeviceList::tr("Excellent");
+  if (fraction >= 0.6) return RemoteDeviceList::tr("Very good");
+  if (fraction >= 0.4) return RemoteDeviceList::tr("Good");
+  if (fraction >= 0.2) return RemoteDeviceList::tr("Fair");
+  return RemoteDeviceList::tr("Poor");
+}
+
+// What the password cell's markers mean.
+QString passwordToolTip(std::string_view stored) {
+  if (stored.starts_with(security::kCheckMarker))
+    return RemoteDeviceList::tr("CHECK: the device did not answer when its password was tested; "
+                                "it is tested again when you enter it once more.");
+  if (stored.starts_with(security::kNotMarker))
+    return RemoteDeviceList::tr("Not: the device refused this password. Enter the password printed on the device.");
+  if (stored.empty()) return RemoteDeviceList::tr("No password entered: use Enter Password.");
+  return RemoteDeviceList::tr("The device password is stored (shown hidden).");
 }
 
 void setupReportList(QTreeWidget& list) {
@@ -56,8 +113,14 @@ void setupReportList(QTreeWidget& list) {
 }
 
 // The widest label a quality style shows up to each family's full-scale rate.
-QString qualitySample(const QualityLabels& quality) {
+QString qualitySample(const QualityLabels& quality, const QFontMetrics& metrics) {
   QString widest;
+  if (drawnAsBar(quality)) {
+    for (const double fraction : {0.1, 0.3, 0.5, 0.7, 0.9})
+      if (metrics.horizontalAdvance(qualityWord(fraction)) > metrics.horizontalAdvance(widest))
+        widest = qualityWord(fraction);
+    return widest;
+  }
   const auto consider = [&widest](const std::string& label) {
     if (static_cast<qsizetype>(label.size()) > widest.size()) widest = text(label);
   };
@@ -128,12 +191,42 @@ class ListDelegate final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    const QVariant fraction = index.data(kQualityFractionRole);
+    if (fraction.isValid()) {
+      paintQualityBar(painter, option, index, fraction.toDouble());
+    } else {
+      QStyledItemDelegate::paint(painter, option, index);
+    }
     if (!gridLines_) return;
     painter->save();
-    painter->setPen(QColor(kGridColour));
+    painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+  }
+
+  // The cell's background, a bar as long as the rate's share of full scale,
+  // then the band's name over it in the palette's text colour.
+  void paintQualityBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                       double fraction) const {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QString label = cell.text;
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    painter->save();
+    QRect bar = cell.rect.adjusted(kBarMargin, kBarMargin, -kBarMargin, -kBarMargin);
+    bar.setWidth(static_cast<int>(bar.width() * std::clamp(fraction, 0.0, 1.0)));
+    const bool selected = cell.state & QStyle::State_Selected;
+    QColor colour = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight);
+    colour.setAlpha(kBarAlpha);
+    painter->fillRect(bar, colour);
+    painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      cell.fontMetrics.elidedText(label, Qt::ElideRight, textRect.width()));
     painter->restore();
   }
 
@@ -159,7 +252,6 @@ class ListDelegate final : public QStyledItemDelegate {
 LocalDeviceList::LocalDeviceList(const store::Preferences& preferences, QWidget* parent)
     : QTreeWidget(parent) {
   setupReportList(*this);
-  setTextColour(*this, QColor(kLocalTextColour));
   if (preferences.iconSize != 0) setIconSize(QSize(preferences.iconSize, preferences.iconSize));
   setHeaderLabels({kDeviceTypeHeader, kLocalMacHeader});
   header()->setSectionsMovable(false);
@@ -192,7 +284,7 @@ RemoteDeviceList::RemoteDeviceList(RemoteListContext context, QWidget* parent)
   setupReportList(*this);
   setItemDelegate(new ListDelegate(context_.preferences.gridLines, this));
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  setTextColour(*this, colourOfCode(static_cast<std::int32_t>(context_.preferences.listTextColour)));
+  setTextColour(*this, static_cast<std::int32_t>(context_.preferences.listTextColour));
   setupImages();
   setupColumns();
 }
@@ -224,7 +316,7 @@ void RemoteDeviceList::setupColumns() {
   for (int section = 0; section < static_cast<int>(columns_.size()); ++section) {
     const int column = columns_[static_cast<std::size_t>(section)];
     QString sample = kWidthSamples[column];
-    if (column == kQualityColumn) sample = qualitySample(context_.quality);
+    if (column == kQualityColumn) sample = qualitySample(context_.quality, fontMetrics());
     head->resizeSection(section, fittingWidth(*this, section, kRemoteColumns[static_cast<std::size_t>(column)].width, sample));
   }
   fitWidthToColumns(*this);
@@ -295,8 +387,7 @@ void RemoteDeviceList::addRemoteRow(discovery::CardNetwork& card, int slot) {
   setCell(row, kMacColumn, formatMac(device.mac));
   device.rates.rateChanged = 1;
   updateRemoteRow(row, card, slot);
-  setCell(row, kPasswordColumn,
-          record ? maskPassword(discovery::fixedText(record->devicePassword)) : kNotEnteredText);
+  setPasswordCell(row, record);
   addTopLevelItem(row);
 }
 
@@ -311,9 +402,28 @@ void RemoteDeviceList::updateRemoteRow(QTreeWidgetItem* row, discovery::CardNetw
     setCell(row, kRateColumn, rateText(device.rates.currentMbps));
     device.rates.rateChanged = 0;
   }
-  if (hasColumn(kQualityColumn))
-    setCell(row, kQualityColumn,
-            context_.quality.qualityLabel(device.rates.currentMbps, device.remoteType));
+  if (hasColumn(kQualityColumn)) setQualityCell(row, device.rates.currentMbps, device.remoteType);
+}
+
+void RemoteDeviceList::setQualityCell(QTreeWidgetItem* row, double rate, std::int32_t type) {
+  const int section = sectionOfColumn(kQualityColumn);
+  const double fraction = qualityFraction(rate, type);
+  const QString label = drawnAsBar(context_.quality) ? qualityWord(fraction)
+                                                     : text(context_.quality.qualityLabel(rate, type));
+  row->setText(section, label);
+  row->setData(section, kQualityFractionRole, fraction);
+  const QString spoken = fraction > 0 ? tr("%1, %2 Mbit/s").arg(label.isEmpty() ? qualityWord(fraction) : label)
+                                                           .arg(rate, 0, 'f', 0)
+                                      : tr("No link rate yet");
+  row->setData(section, Qt::AccessibleTextRole, spoken);
+  row->setToolTip(section, spoken);
+}
+
+void RemoteDeviceList::setPasswordCell(QTreeWidgetItem* row, const store::DeviceRecord* record) {
+  const std::string stored = record ? std::string(discovery::fixedText(record->devicePassword)) : std::string();
+  setCell(row, kPasswordColumn, record ? maskPassword(stored) : kNotEnteredText);
+  const int section = sectionOfColumn(kPasswordColumn);
+  if (section >= 0) row->setToolTip(section, passwordToolTip(stored));
 }
 
 void RemoteDeviceList::updateRecordCells(const Mac& mac) {
@@ -321,7 +431,7 @@ void RemoteDeviceList::updateRecordCells(const Mac& mac) {
   const store::DeviceRecord* record = context_.database.recordAt(context_.database.findRecordByMac(mac));
   if (row < 0 || !record) return;
   setCell(topLevelItem(row), kNameColumn, std::string(discovery::fixedText(record->recordName)));
-  setCell(topLevelItem(row), kPasswordColumn, maskPassword(discovery::fixedText(record->devicePassword)));
+  setPasswordCell(topLevelItem(row), record);
 }
 
 bool RemoteDeviceList::rowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {

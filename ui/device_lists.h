@@ -118,6 +118,10 @@ class RemoteDeviceList final : public QTreeWidget {
   void setupImages();
   void setupColumns();
   void setCell(QTreeWidgetItem* row, int column, const std::string& text);
+  // The quality cell: the band's name, the bar's length, and a spoken text.
+  void setQualityCell(QTreeWidgetItem* row, double rate, std::int32_t type);
+  // The masked password with a tooltip that says what its marker means.
+  void setPasswordCell(QTreeWidgetItem* row, const store::DeviceRecord* record);
   void setRowImage(QTreeWidgetItem* row, std::int32_t remoteType);
   void deleteRow(int row);
   void cancelNameEdit();

@@ -15,6 +15,7 @@
 #include "discovery/network_identification.h"
 #include "discovery/record_new_devices.h"
 #include "link/device_lock.h"
+#include "security/device_password.h"
 #include "security/keys.h"
 #include "ui/bitmap.h"
 #include "ui/device_records.h"
@@ -431,10 +432,9 @@ void MainPage::applyRename(int row, const QString& text) {
     return;
   }
   if (const store::DeviceRecord* holder = core_.database.recordAt(core_.database.findRecordByName(name))) {
-    const QString refused = tr("The name \"%1\" is already taken by the device %2. Please enter another name.")
-                                .arg(QString::fromStdString(name), QString::fromStdString(formatMac(holder->recordMac)));
-    core_.session.ui().messageBox(refused.toStdString(), tr("Attention!").toStdString(), MessageIcon::Warning);
-    core_.shared.tellResult(refused.toStdString());
+    const std::string refused = security::nameTakenText(name, formatMac(holder->recordMac));
+    core_.session.ui().messageBox(refused, tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.shared.tellResult(refused);
     return;
   }
   const std::string macText = remoteList_->macTextOfRow(row).toStdString();

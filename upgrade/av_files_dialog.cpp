@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "upgrade/firmware_upgrade_dialog.h"
+#include "ui/translation.h"
 #include "upgrade/upgrade_texts.h"
 
 namespace corvane::upgrade {
@@ -19,13 +20,16 @@ const FileFilter kNvmFilter{"Firmware File", "*.NVM", "nvm"};
 }  // namespace
 
 AvFilesDialog::AvFilesDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent)
-    : FilePairDialog("Enter PIB & NVM files", "Browse...", {"PIB", "pibEdit", "pibBrowse"},
-                     {"NVM", "nvmEdit", "nvmBrowse"}, false, parent),
+    : FilePairDialog(tr("Enter PIB & NVM files"),
+                     {tr("&PIB file:"), tr("&Browse..."), tr("the parameter block (PIB) file"), "pibEdit", "pibBrowse"},
+                     {tr("&NVM file:"), tr("B&rowse..."), tr("the firmware (NVM) file"), "nvmEdit", "nvmBrowse"}, false,
+                     parent),
       upgrade_(upgrade) {
-  instruction_ = new QLabel(kTextAvInstruction, this);
+  instruction_ = new QLabel(ui::translatedText(kTextAvInstruction), this);
   instruction_->setObjectName("instruction");
+  // The palette's link colour: blue on a light palette, still readable on a dark one.
   QPalette blue = instruction_->palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  blue.setColor(QPalette::WindowText, blue.color(QPalette::Link));
   instruction_->setPalette(blue);
   instruction_->setAutoFillBackground(false);  // transparent: the dialog shows through
   mainLayout()->insertWidget(0, instruction_);

@@ -6,14 +6,16 @@
 #include <QVBoxLayout>
 
 #include "upgrade/firmware_upgrade_dialog.h"
+#include "ui/translation.h"
 #include "upgrade/upgrade_texts.h"
 
 namespace corvane::upgrade {
 
 AvProgressDialog::AvProgressDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent)
     : QDialog(parent), upgrade_(upgrade) {
-  setWindowTitle("Upgrading Local Device");
-  cancelButton_ = new QPushButton("Cancel", this);
+  setWindowTitle(tr("Upgrading Local Device"));
+  cancelButton_ = new QPushButton(tr("&Cancel"), this);
+  cancelButton_->setToolTip(tr("Stop the upgrade (the adapter may need the upgrade again)"));
   cancelButton_->setObjectName("progressCancel");
   cancelButton_->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
@@ -21,8 +23,8 @@ AvProgressDialog::AvProgressDialog(FirmwareUpgradeDialogs& upgrade, QWidget* par
   buttons->addWidget(cancelButton_);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(kTextUpgrading, this));
-  layout->addWidget(new QLabel(kTextPleaseWait, this));
+  layout->addWidget(new QLabel(ui::translatedText(kTextUpgrading), this));
+  layout->addWidget(new QLabel(ui::translatedText(kTextPleaseWait), this));
   layout->addLayout(buttons);
   connect(cancelButton_, &QPushButton::clicked, this, &AvProgressDialog::reject);
 }

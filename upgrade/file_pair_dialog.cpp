@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace corvane::upgrade {
 
@@ -30,23 +31,33 @@ QLineEdit* pathEdit(const char* name, bool readOnly, QWidget* parent) {
 
 }  // namespace
 
-FilePairDialog::FilePairDialog(const QString& title, const QString& browseText, Row first, Row second,
-                               bool readOnly, QWidget* parent)
+FilePairDialog::FilePairDialog(const QString& title, Row first, Row second, bool readOnly, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(title);
   firstEdit_ = pathEdit(first.editName, readOnly, this);
   secondEdit_ = pathEdit(second.editName, readOnly, this);
-  firstBrowse_ = button(browseText, first.browseName, this);
-  secondBrowse_ = button(browseText, second.browseName, this);
-  okButton_ = button("OK", "okButton", this);
+  firstBrowse_ = button(first.browseText, first.browseName, this);
+  secondBrowse_ = button(second.browseText, second.browseName, this);
+  for (const auto& [row, edit, browse] : {std::tuple{&first, firstEdit_, firstBrowse_},
+                                          std::tuple{&second, secondEdit_, secondBrowse_}}) {
+    edit->setToolTip(tr("The path of %1").arg(row->fileKind));
+    browse->setToolTip(tr("Choose %1").arg(row->fileKind));
+  }
+  okButton_ = button(tr("O&K"), "okButton", this);
   okButton_->setDefault(true);
-  cancelButton_ = button("Cancel", "cancelButton", this);
+  okButton_->setToolTip(tr("Start with the files chosen"));
+  cancelButton_ = button(tr("&Cancel"), "cancelButton", this);
+  cancelButton_->setToolTip(tr("Close without changing the adapter"));
 
   auto* rows = new QGridLayout;
-  rows->addWidget(new QLabel(first.label, this), 0, 0);
+  auto* firstLabel = new QLabel(first.label, this);
+  firstLabel->setBuddy(firstEdit_);
+  auto* secondLabel = new QLabel(second.label, this);
+  secondLabel->setBuddy(secondEdit_);
+  rows->addWidget(firstLabel, 0, 0);
   rows->addWidget(firstEdit_, 0, 1);
   rows->addWidget(firstBrowse_, 0, 2);
-  rows->addWidget(new QLabel(second.label, this), 1, 0);
+  rows->addWidget(secondLabel, 1, 0);
   rows->addWidget(secondEdit_, 1, 1);
   rows->addWidget(secondBrowse_, 1, 2);
   auto* buttons = new QHBoxLayout;

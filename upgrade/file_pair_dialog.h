@@ -24,13 +24,14 @@ class FilePairDialog : public QDialog {
 
  protected:
   struct Row {
-    const char* label;
+    QString label;           // with its mnemonic; the label is the edit's buddy
+    QString browseText;      // with its mnemonic, unlike the other row's
+    QString fileKind;        // for the tooltips: "the PIB file"
     const char* editName;    // object names, for tests and styling
     const char* browseName;
   };
   // Read-only edits show the paths without taking typing.
-  FilePairDialog(const QString& title, const QString& browseText, Row first, Row second, bool readOnly,
-                 QWidget* parent);
+  FilePairDialog(const QString& title, Row first, Row second, bool readOnly, QWidget* parent);
   // The open-file dialog; a chosen path is kept and shown in the edit.
   static void browse(UserInterface& ui, const FileFilter& filter, std::string& kept, QLineEdit* shown);
   // The dialog's layout, for a line above the rows.

@@ -18,8 +18,11 @@ const FileFilter kImageFilter{"Firmware File", "*.IMG", "bin"};
 }  // namespace
 
 TurboFilesDialog::TurboFilesDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent)
-    : FilePairDialog("Config & Image", "Browse....", {"Config", "configEdit", "configBrowse"},
-                     {"Image", "imageEdit", "imageBrowse"}, true, parent),
+    : FilePairDialog(tr("Config & Image"),
+                     {tr("Con&fig file:"), tr("&Browse..."), tr("the configuration file"), "configEdit",
+                      "configBrowse"},
+                     {tr("&Image file:"), tr("B&rowse..."), tr("the firmware image"), "imageEdit", "imageBrowse"}, true,
+                     parent),
       upgrade_(upgrade) {
   UserInterface& ui = upgrade_.environment().ui;
   UpgradeState& state = upgrade_.state();

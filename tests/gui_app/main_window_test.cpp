@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, CaptionMinimizeButtonAndASingleCloseButton) {
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   const auto buttons = window.findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
-  EXPECT_EQ(buttons[0]->text(), "Close");
+  EXPECT_EQ(buttons[0]->text(), "&Close");
   EXPECT_EQ(window.tabWidget()->currentIndex(), 0);
 }
 

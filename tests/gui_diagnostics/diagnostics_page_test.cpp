@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/column_fit.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,11 +80,15 @@ TEST_F(PageTest, ListsAndColumns) {
   EXPECT_EQ(headers(page->historyList()), (std::vector<std::string>{"Device", "MAC Address", "Password", "Rate (Mbps)",
                                                                     "Network", "Last Seen", "Vendor", "Firmware"}));
   const int widths[] = {80, 110, 120, 70, 70, 100, 80, 290};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(page->historyList()->columnWidth(i), widths[i]) << i;
+  // As laid out, widened where the header needs more ("Rate (Mbps)" did not fit its 70 pixels).
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_GE(page->historyList()->columnWidth(i), widths[i]) << i;
+    EXPECT_GE(page->historyList()->columnWidth(i), ui::neededColumnWidth(*page->historyList(), i)) << i;
+  }
   EXPECT_EQ(page->historyList()->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(page->historyList()->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_NE(page->findChild<QLabel*>(), nullptr);
-  EXPECT_EQ(page->findChild<QLabel*>()->text(), "Remote Device History (Log)");
+  EXPECT_EQ(page->findChild<QLabel*>()->text(), "Remote device &history (log)");
 
   diagnostics->fillDiagnosticsLists();
   const std::vector<std::string> system = column(page->systemList(), 0);

@@ -60,7 +60,16 @@ TEST_F(RemoteListTest, RowsShowNamesRatesQualityAndMaskedPasswords) {
   EXPECT_EQ(column(kMacColumn),
             QStringList({"00:B0:52:00:00:11", "00:B0:52:00:00:12", "00:B0:52:00:00:13"}));
   EXPECT_EQ(column(kRateColumn), QStringList({"132.00", "?", "14.00"}));
-  EXPECT_EQ(column(kQualityColumn), QStringList({std::string(14, '|').c_str(), "", "|"}));
+  // The bar style is drawn as a bar, its band named in words and spoken with the rate.
+  EXPECT_EQ(column(kQualityColumn), QStringList({"Very good", "", "Excellent"}));
+  const int quality = list->sectionOfColumn(kQualityColumn);
+  EXPECT_EQ(list->topLevelItem(0)->data(quality, Qt::AccessibleTextRole).toString(), "Very good, 132 Mbit/s");
+  EXPECT_EQ(list->topLevelItem(1)->data(quality, Qt::AccessibleTextRole).toString(), "No link rate yet");
+  EXPECT_EQ(list->topLevelItem(2)->data(quality, Qt::AccessibleTextRole).toString(), "Excellent, 14 Mbit/s");
+  // The password markers are explained where they show.
+  const int password = list->sectionOfColumn(kPasswordColumn);
+  EXPECT_TRUE(list->topLevelItem(0)->toolTip(password).startsWith("CHECK: the device did not answer"));
+  EXPECT_TRUE(list->topLevelItem(2)->toolTip(password).startsWith("No password entered"));
   EXPECT_EQ(column(kPasswordColumn), QStringList({"CHECK ******", "***", "--- not entered ---"}));
   // A listed device's record learns where and when it was seen.
   const auto& kitchen = database.record(1);

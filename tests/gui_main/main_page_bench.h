@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/sim_session.h"
 #include "support/temp_folder.h"
 #include "app/main_window.h"
 #include "app/session.h"
@@ -39,33 +40,10 @@ class MainPageBench {
   MainPageBench(const TempDir& folder, const std::string& scenario, const store::Preferences* prefs = nullptr,
                 ui::MainPageHooks hooks = {}, const std::function<void(sim::SimulatedNetwork&)>& beforeStart = {})
       : hooks_(std::move(hooks)) {
-    if (prefs) {
-      const auto bytes = store::encodePreferences(*prefs);
-      std::ofstream(folder.file(store::kPreferencesFileName), std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    auto clock = std::make_unique<ManualClock>();
-    clock_ = clock.get();
-    std::string nameOrFile = scenario;
-    if (scenario.starts_with("{")) {
-      nameOrFile = folder.file("scenario.json");
-      std::ofstream(nameOrFile) << scenario;
-    }
-    std::string error;
-    auto network = sim::makeSimulatedNetwork(nameOrFile, *clock_, error);
-    EXPECT_TRUE(network) << error;
-    network_ = network.get();
-    if (beforeStart && network_) beforeStart(*network_);
-
-    app::SessionOptions options;
-    options.workingFolder = folder.path();
-    options.lockPath = folder.file("lock");
-    options.backend = std::move(network);
-    options.clock = std::move(clock);
-    session = std::make_unique<app::Session>(std::move(options), ui);
-    session->resolveFolders();
-    session->loadPreferences();
-    EXPECT_TRUE(session->connectBackend());
+    SimSession started = startSimSession(folder, scenario, ui, prefs, beforeStart);
+    session = std::move(started.session);
+    clock_ = started.clock;
+    network_ = started.network;
 
     core = std::make_unique<ui::DeviceCore>(*session);
     core->discovery.services.timerChanged = [this](bool running, unsigned intervalMs) {

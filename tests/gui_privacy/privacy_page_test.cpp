@@ -73,9 +73,9 @@ class PrivacyPageTest : public ::testing::Test {
 
 TEST_F(PrivacyPageTest, ShowsTheCardsNetworkAndFillsInThePublicName) {
   EXPECT_EQ(page->nameEdit()->text(), "HomePlugAV");
-  EXPECT_EQ(page->defaultButton()->text(), "Use Default (Public Network)");
-  EXPECT_EQ(page->localOnlyButton()->text(), "Set Local Device Only");
-  EXPECT_EQ(page->allDevicesButton()->text(), "Set All Devices");
+  EXPECT_EQ(page->defaultButton()->text(), "&Use Default (Public Network)");
+  EXPECT_EQ(page->localOnlyButton()->text(), "Set &Local Device Only");
+  EXPECT_EQ(page->allDevicesButton()->text(), "Set &All Devices");
   page->nameEdit()->setText("something else");
   page->defaultButton()->click();
   EXPECT_EQ(page->nameEdit()->text(), "HomePlugAV");
@@ -233,9 +233,9 @@ TEST_F(Hp1Dialogs, AddDeviceStaysOpenUntilItsEntriesPassThenAdds) {
   bench.addRemote(stranger);
   AddDeviceDialog dialog(services());
   EXPECT_EQ(dialog.nameEdit()->text(), "Name");
-  EXPECT_EQ(dialog.passwordEdit()->text(), "MASK-TEXT-FILL-ZONE");
+  EXPECT_EQ(dialog.passwordEdit()->text(), "") << "nothing looks stored";
   dialog.nameEdit()->setText("Study");
-  dialog.submit();  // the stand-in password is still there
+  dialog.submit();
   EXPECT_EQ(bench.ui.messages().back().text, "Please enter a Password.");
   EXPECT_FALSE(dialog.added());
 

@@ -115,7 +115,7 @@ TEST_F(AvDialogs, FileDialogShowsItsInstructionInBlueAndPausesScanning) {
   EXPECT_EQ(dialog.instruction()->text(), "Please select appropriate Firmware and PIB files.");
   EXPECT_EQ(dialog.instruction()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   EXPECT_FALSE(dialog.instruction()->autoFillBackground());
-  EXPECT_EQ(dialog.pibBrowse()->text(), "Browse...");
+  EXPECT_EQ(dialog.pibBrowse()->text(), "&Browse...");
   EXPECT_NE(autoScan.autoScanOff(), 0);
   dialog.cancelButton()->click();
   EXPECT_EQ(autoScan.autoScanOff(), 0);

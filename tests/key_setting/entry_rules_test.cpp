@@ -52,6 +52,7 @@ TEST(AddDeviceEntry, NeedsAFreeNameAndARealPassword) {
   store::DeviceDatabase database(folder.file("Corvane.data"), ui);
   store::DeviceRecord kitchen;
   discovery::setFixedText(kitchen.recordName, "Kitchen");
+  kitchen.recordMac = Mac{0x00, 0xB0, 0x52, 0x00, 0x00, 0x11};
   database.appendRecord(kitchen);
   struct Case {
     std::string name;
@@ -64,8 +65,9 @@ TEST(AddDeviceEntry, NeedsAFreeNameAndARealPassword) {
       {"Garage", "GARG-EPAS-SWRD-0001", nullptr, "Garage"},
       {longName, "GARG-EPAS-SWRD-0001", nullptr, std::string(31, 'x')},
       {"", "GARG-EPAS-SWRD-0001", "Please enter another name.", ""},
-      {"Kitchen", "GARG-EPAS-SWRD-0001", "Please enter another name.", "Kitchen"},
-      {"Garage", "MASK-TEXT-FILL-ZONE", "Please enter a Password.", "Garage"},
+      {"Kitchen", "GARG-EPAS-SWRD-0001",
+       "The name \"Kitchen\" is already taken by the device 00:B0:52:00:00:11. Please enter another name.", "Kitchen"},
+      {"Garage", "", "Please enter a Password.", "Garage"},
       {"Garage", "abc", "The Device Password Entered is Invalid.\nPlease check it and try again.", "Garage"},
   };
   for (const Case& c : cases) {

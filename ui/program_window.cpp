@@ -1,0 +1,77 @@
+#include "ui/program_window.h"
+
+#include "diagnostics/diagnostics_page.h"
+#include "diagnostics/discovery_input.h"
+#include "diagnostics/host_info.h"
+#include "qos/qos_page.h"
+#include "ui/about_page.h"
+#include "ui/main_page.h"
+
+namespace corvane::ui {
+
+ProgramWindow::ProgramWindow(app::Session& session, TimerChanged timerChanged)
+    : session_(session),
+      core_(session),
+      diagnostics_(diagnosticsServices(), diagnostics::currentHostInfo(session.programPath()), session.ui()),
+      localDevice_(core_.discovery),
+      upgrades_(upgrade::UpgradeEnvironment{core_.layer, session.deviceLock(), session.autoScan(), session.ui(),
+                                            localDevice_, session.folders().workingFolder}),
+      membership_(session, core_) {
+  core_.discovery.services.timerChanged = std::move(timerChanged);
+  window_ = std::make_unique<app::MainWindow>(QString::fromUtf8(session.preferences().programTitle),
+                                              app::standardTabs(session.preferences(), pageFactories()));
+}
+
+ProgramWindow::~ProgramWindow() { window_.reset(); }
+
+// The diagnostics of this run: the report on the device layers' tables.
+diagnostics::DiagnosticsServices ProgramWindow::diagnosticsServices() {
+  diagnostics::DiagnosticsServices services;
+  services.gather = [this] {
+    return diagnostics::reportInputOf(core_.discovery, session_.link(), core_.database, core_.vendors,
+                                      session_.preferences());
+  };
+  services.deleteRecord = [this](int index) {
+    if (core_.shared.deleteRecord) core_.shared.deleteRecord(index);
+  };
+  services.lock = &session_.deviceLock();
+  return services;
+}
+
+// What the Main page's buttons open, and the Diagnostics lists it rebuilds.
+MainPageHooks ProgramWindow::mainPageHooks() {
+  MainPageHooks hooks;
+  hooks.openPasswordDialog = [this](MainPage& page) { membership_.openPasswordDialog(page); };
+  hooks.openAddDeviceDialog = [this](MainPage& page) { membership_.openAddDeviceDialog(page); };
+  hooks.openTurboUpgradeDialog = [this](MainPage& page) { upgrades_.openTurboDialog(&page); };
+  hooks.readAvConfigBlock = [this] { return upgrades_.readAvConfigBlock(); };
+  hooks.openAvUpgradeDialog = [this](MainPage& page) { upgrades_.openAvDialog(&page); };
+  hooks.fillDiagnosticsLists = [this] { diagnostics_.fillDiagnosticsLists(); };
+  return hooks;
+}
+
+// The one place where the pages are plugged into the window.
+app::PageFactories ProgramWindow::pageFactories() {
+  const QString pictures = QString::fromStdString(session_.folders().workingFolder);
+  app::PageFactories factories;
+  factories.main = [this, pictures](QWidget* parent) {
+    auto* page = new MainPage(MainPageContext{core_, pictures, nullptr, mainPageHooks()}, parent);
+    mainPage_ = page;
+    upgrades_.onFinished = [page](upgrade::UpgradeOutcome outcome) { page->upgradeFinished(outcome); };
+    return page;
+  };
+  factories.privacy = membership_.privacyPageFactory([this] {
+    if (mainPage_) mainPage_->networkChangeRefresh();
+  });
+  factories.diagnostics = diagnostics::diagnosticsPageFactory(
+      {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder});
+  factories.about = [this, pictures](QWidget* parent) {
+    return new AboutPage(AboutPageContext{session_.preferences(), session_.autoScan(), core_.shared, session_.ui(),
+                                          pictures},
+                         parent);
+  };
+  factories.qos = qos::qosPageFactory(session_);
+  return factories;
+}
+
+}  // namespace corvane::ui

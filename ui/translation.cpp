@@ -1,0 +1,41 @@
+#include "ui/translation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace corvane::ui {
+
+namespace {
+
+// The namespaces whose files hold marked texts.
+constexpr const char* kCoreContexts[] = {"corvane",           "corvane::app",       "corvane::security",
+                                         "corvane::upgrade",  "corvane::qos",       "corvane::diagnostics",
+                                         "corvane::discovery", "corvane::link",     "corvane::store",
+                                         "corvane::ui",       "corvane::platform"};
+
+}  // namespace
+
+QString translatedText(std::string_view coreText) {
+  const QByteArray source(coreText.data(), static_cast<qsizetype>(coreText.size()));
+  for (const char* context : kCoreContexts) {
+    const QString translated = QCoreApplication::translate(context, source.constData());
+    if (translated != QString::fromUtf8(source)) return translated;
+  }
+  return QString::fromUtf8(source);
+}
+
+bool installTranslations(QCoreApplication& application, const QString& locale) {
+  const QLocale wanted(locale);
+  auto* qt = new QTranslator(&application);
+  if (qt->load(wanted, QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qt);
+  auto* own = new QTranslator(&application);
+  if (!own->load(wanted, QStringLiteral("corvane"), QStringLiteral("_"), QStringLiteral(":/i18n"))) return false;
+  QCoreApplication::installTranslator(own);
+  return true;
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,23 @@
+#pragma once
+// The GUI's side of translation: the core's marked texts looked up in the
+// loaded translations, and the loading itself (the program's own catalogue
+// for the system's language, with Qt's own texts).
+#include <QString>
+#include <string_view>
+
+class QCoreApplication;
+
+namespace corvane::ui {
+
+// A text of the core in the user's language, or as it is when no
+// translation has it. The core's texts are collected under their
+// namespace's name, so each of those is asked in turn.
+QString translatedText(std::string_view coreText);
+
+// Installs the translations for `locale` (a name such as "de_DE"): Qt's own
+// texts (buttons of standard dialogs) and the program's catalogue from the
+// built-in resources. Returns whether the program's catalogue was found;
+// English, the source language, needs none.
+bool installTranslations(QCoreApplication& application, const QString& locale);
+
+}  // namespace corvane::ui

@@ -11,14 +11,13 @@ std::string alreadyRunningText(const std::string& programTitle) {
   return programTitle + " is already running.\nOnly one copy can run at a time.";
 }
 
-std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath) {
+std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice) {
   return programTitle +
          " cannot open the network cards: capturing raw frames is not permitted for this user, "
-         "so no powerline device can be found.\n\n"
-         "Run the program as root, or give it the capture capabilities once:\n"
-         "sudo setcap cap_net_raw,cap_net_admin+eip " +
-         programPath;
+         "so no powerline device can be found.\n\n" +
+         link::permissionFixText(advice);
 }
+
 
 std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios) {
   std::string text = "Unknown scenario \"" + scenario + "\": there is no simulated network of that name";

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "link/capture_setup.h"
+
 namespace corvane::app {
 
 inline constexpr char kAttentionCaption[] = "Attention!";
@@ -11,8 +13,10 @@ inline constexpr char kErrorCaption[] = "Error";
 // "<title> is already running.\nOnly one copy can run at a time."
 std::string alreadyRunningText(const std::string& programTitle);
 
-// How to let the program capture raw frames, naming the program's own path.
-std::string captureNotPermittedText(const std::string& programTitle, const std::string& programPath);
+// How to let the program capture raw frames: join the group, or the
+// capability of the capture helper, or of the program itself.
+std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice);
+
 
 // Names the scenarios there are, so the user can pick one.
 std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios);

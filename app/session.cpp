@@ -48,6 +48,13 @@ bool Session::connectBackend() {
   return true;
 }
 
+link::PermissionAdvice Session::permissionAdvice() const {
+  if (options_.permissionAdvice) return *options_.permissionAdvice;
+  link::PermissionAdvice advice;
+  advice.programPath = options_.programPath;
+  return advice;
+}
+
 bool Session::openCardsAndCheckPermission() {
   if (!link_) return false;
   std::lock_guard hold(deviceLock_);

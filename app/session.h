@@ -14,6 +14,7 @@
 #include "app/single_copy.h"
 #include "link/adapter_table.h"
 #include "link/capture_backend.h"
+#include "link/capture_setup.h"
 #include "link/device_lock.h"
 #include "platform/clock.h"
 #include "platform/user_interface.h"
@@ -35,6 +36,9 @@ struct SessionOptions {
   std::unique_ptr<link::CaptureBackend> backend;  // injected; overrides the two above
   std::unique_ptr<Clock> clock;                   // unset: the system clock
   std::string programPath;                        // unset: this process's own file
+  // How a user who may not capture gets the permission; unset: as for this
+  // program without a capture helper.
+  std::optional<link::PermissionAdvice> permissionAdvice;
 };
 
 class Session {
@@ -68,6 +72,7 @@ class Session {
   UserInterface& ui() { return *ui_; }
   const SessionOptions& options() const { return options_; }
   const std::string& programPath() const { return options_.programPath; }
+  link::PermissionAdvice permissionAdvice() const;
 
  private:
   SessionOptions options_;

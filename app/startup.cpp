@@ -21,7 +21,7 @@ int runStartup(Session& session, const WindowRunner& runWindow) {
   }
   // Told once here; otherwise every card would just look empty.
   if (session.openCardsAndCheckPermission())
-    session.ui().messageBox(captureNotPermittedText(title, session.programPath()), kAttentionCaption,
+    session.ui().messageBox(captureNotPermittedText(title, session.permissionAdvice()), kAttentionCaption,
                             MessageIcon::Warning);
   if (runWindow) runWindow(session);
   return 0;

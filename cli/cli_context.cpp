@@ -1,10 +1,12 @@
 #include "cli/cli_context.h"
 
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
 #include "cli/commands.h"
-#include "link/pcap_backend.h"
+#include "app/folders.h"
 
 namespace corvane::cli {
 
@@ -39,6 +41,13 @@ class SelectedCardBackend final : public link::CaptureBackend {
   std::string card_;
 };
 
+// CORVANE_WORKDIR, else the per-user folder the GUI uses, made ready.
+std::optional<std::string> defaultWorkingFolder(const std::string& programPath, std::string& problem) {
+  if (const char* chosen = std::getenv("CORVANE_WORKDIR"); chosen && *chosen) return std::string(chosen);
+  return app::prepareUserWorkingFolder(app::installedMakerFolder(programPath), app::installedToolkitFolder(programPath),
+                                       problem);
+}
+
 }  // namespace
 
 SimulatedBackendFactory& simulatedBackendFactory() {
@@ -50,13 +59,26 @@ CliContext::CliContext(GlobalOptions options, std::string programPath, std::ostr
                        Clock& clock)
     : options_(std::move(options)), programPath_(std::move(programPath)), out_(out), err_(err), clock_(clock) {}
 
-int CliContext::prepare() {
+int CliContext::prepare(bool usesCards) {
   std::error_code ec;
-  workdir_ = options_.workdir ? std::filesystem::absolute(*options_.workdir, ec) : std::filesystem::current_path(ec);
+  if (options_.workdir) {
+    workdir_ = std::filesystem::absolute(*options_.workdir, ec);
+  } else if (!usesCards) {
+    workdir_ = std::filesystem::current_path(ec);  // never written: the command keeps no files
+  } else {
+    std::string problem;
+    const std::optional<std::string> folder = defaultWorkingFolder(programPath_, problem);
+    if (!folder) {
+      error(problem);
+      return kExitFailure;
+    }
+    workdir_ = *folder;
+  }
   if (ec || !std::filesystem::is_directory(workdir_, ec)) {
-    error("the working folder \"" + options_.workdir.value_or(".") + "\" is not a folder");
+    error("the working folder \"" + options_.workdir.value_or(workdir_.string()) + "\" is not a folder");
     return kExitUsage;
   }
+  if (options_.simulate || !usesCards) link::dropCapabilities("corvane-cli");
   if (options_.simulate) {
     const SimulatedBackendFactory& factory = simulatedBackendFactory();
     backend_ = factory ? factory(*options_.simulate, clock_) : nullptr;
@@ -64,11 +86,19 @@ int CliContext::prepare() {
       error("unknown scenario \"" + *options_.simulate + "\"");
       return kExitUsage;
     }
-  } else {
-    backend_ = std::make_unique<link::PcapBackend>();
+    if (options_.card) backend_ = std::make_unique<SelectedCardBackend>(std::move(backend_), *options_.card);
   }
-  if (options_.card) backend_ = std::make_unique<SelectedCardBackend>(std::move(backend_), *options_.card);
   return kExitOk;
+}
+
+link::CaptureBackend& CliContext::backend() {
+  if (!backend_) {
+    capture_ = link::setUpCapture(programPath_);
+    if (!capture_.keepCapabilities) link::dropCapabilities("corvane-cli");
+    backend_ = std::move(capture_.backend);
+    if (options_.card) backend_ = std::make_unique<SelectedCardBackend>(std::move(backend_), *options_.card);
+  }
+  return *backend_;
 }
 
 void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << "\n"; }
@@ -90,17 +120,16 @@ bool CliContext::openCards(link::Link& link) {
     error("there is no Ethernet card named \"" + *options_.card + "\"");
     return false;
   }
-  if (link.captureNotPermitted()) explainCapturePermission();
+  captureNotPermitted_ = link.captureNotPermitted();
+  if (captureNotPermitted_) explainCapturePermission();
   return true;
 }
 
 void CliContext::explainCapturePermission() {
   if (permissionExplained_) return;
   permissionExplained_ = true;
-  err_ << "corvane-cli: this user may not capture raw frames, so no card could be opened.\n"
-          "To fix it, run corvane-cli as root, or give it the capture capabilities once:\n"
-          "  sudo setcap cap_net_raw,cap_net_admin+eip "
-       << programPath_ << "\n";
+  err_ << "corvane-cli: this user may not capture on the network cards, so no card could be opened.\n"
+       << link::permissionFixText(capture_.advice) << "\n";
 }
 
 }  // namespace corvane::cli

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "link/adapter_table.h"
 #include "link/capture_backend.h"
+#include "link/capture_setup.h"
 #include "platform/clock.h"
 
 namespace corvane::cli {
@@ -27,13 +28,16 @@ class CliContext {
   CliContext(GlobalOptions options, std::string programPath, std::ostream& out, std::ostream& err,
              Clock& clock);
 
-  // Checks the working folder and builds the backend: kExitOk, or an exit
-  // code after an error message.
-  int prepare();
+  // Checks the working folder and, for --simulate, builds the simulated
+  // network: kExitOk, or an exit code after an error message. A command
+  // that touches no card (usesCards false) drops every capability here.
+  int prepare(bool usesCards = true);
 
   const GlobalOptions& options() const { return options_; }
   const std::filesystem::path& workdir() const { return workdir_; }
-  link::CaptureBackend& backend() { return *backend_; }
+  // The cards: the simulated network, or the machine's through the capture
+  // helper (set up on first use; the capabilities are dropped then).
+  link::CaptureBackend& backend();
   Clock& clock() { return clock_; }
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
@@ -47,6 +51,8 @@ class CliContext {
   // card. When cards exist but none could be opened for lack of permission,
   // tells once how to fix that.
   bool openCards(link::Link& link);
+  // Whether the last openCards found cards but could open none for lack of permission.
+  bool captureNotPermitted() const { return captureNotPermitted_; }
 
  private:
   void explainCapturePermission();
@@ -58,7 +64,9 @@ class CliContext {
   Clock& clock_;
   std::filesystem::path workdir_;
   std::unique_ptr<link::CaptureBackend> backend_;
+  link::CaptureSetup capture_;  // how the machine's cards are reached (no backend for --simulate)
   bool permissionExplained_ = false;
+  bool captureNotPermitted_ = false;
 };
 
 }  // namespace corvane::cli

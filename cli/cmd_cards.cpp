@@ -38,6 +38,12 @@ nlohmann::ordered_json textOrNull(const std::string& text) {
   return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
+// null when the card opened; "permission" when this user may not capture; "failed" otherwise.
+nlohmann::ordered_json errorKind(const CardStatus& card) {
+  if (card.opened) return nullptr;
+  return card.permissionDenied ? "permission" : "failed";
+}
+
 void printJson(std::ostream& out, const std::vector<CardStatus>& cards) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const CardStatus& card : cards)
@@ -45,12 +51,12 @@ void printJson(std::ostream& out, const std::vector<CardStatus>& cards) {
                     {"interface", card.interface},
                     {"description", card.description},
                     {"mac", card.mac},
-                    {"opened", card.opened},
-                    {"permissionDenied", card.permissionDenied},
-                    {"error", textOrNull(card.error)},
+                    {"open", card.opened},
+                    {"error", errorKind(card)},
+                    {"detail", textOrNull(card.error)},
                     {"warning", textOrNull(card.warning)}});
   // Interface names and descriptions come from the system: never fail on odd bytes.
-  out << nlohmann::ordered_json{{"cards", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+  out << nlohmann::ordered_json{{"schema", kJsonSchemaVersion}, {"cards", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
       << "\n";
 }
 
@@ -82,7 +88,7 @@ int runCards(CliContext& context, Arguments& args) {
     printJson(context.out(), cards);
   else
     printText(context.out(), cards);
-  return kExitOk;
+  return context.captureNotPermitted() ? kExitNoPermission : kExitOk;
 }
 
 }  // namespace corvane::cli

@@ -45,6 +45,7 @@ int runReport(CliContext& context, Arguments& args) {
   ScanRun run(context, preferences);
   const ScanRun::Result result = run.scan(kReportCycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
+  if (result == ScanRun::Result::NotPermitted) return kExitNoPermission;
   if (result == ScanRun::Result::NoLocalDevice) context.error("no powerline adapter answered on any card");
   markPresentDevicesSeen(run, static_cast<std::int64_t>(std::time(nullptr)));
 

@@ -53,6 +53,7 @@ struct RemoteReport {
 struct CardReport {
   int index;
   std::string interface, mac;
+  std::optional<std::string> error;  // why the card did not open: "permission" or "failed"
   std::optional<LocalReport> local;
   std::string networkName;
   bool networkPublic;
@@ -96,12 +97,13 @@ void printJson(std::ostream& out, const std::vector<CardReport>& cards) {
     list.push_back({{"index", card.index},
                     {"interface", card.interface},
                     {"mac", card.mac},
+                    {"error", textOrNull(card.error)},
                     {"local", localJson(card.local)},
                     {"network", {{"name", card.networkName}, {"public", card.networkPublic}}},
                     {"remotes", remotes}});
   }
   // Texts come from the devices: odd bytes are replaced, never a reason to fail.
-  out << nlohmann::ordered_json{{"cards", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+  out << nlohmann::ordered_json{{"schema", kJsonSchemaVersion}, {"cards", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
       << "\n";
 }
 
@@ -109,6 +111,10 @@ void printText(std::ostream& out, const std::vector<CardReport>& cards) {
   if (cards.empty()) out << "No Ethernet cards found.\n";
   for (const CardReport& card : cards) {
     out << "Card " << card.index << ": " << card.interface << " (" << card.mac << ")\n";
+    if (card.error) {
+      out << "  Not opened: " << (*card.error == "permission" ? "capture is not permitted" : "it failed") << ".\n";
+      continue;
+    }
     if (!card.local) {
       out << "  No powerline adapter answered on this card.\n";
       continue;
@@ -132,7 +138,10 @@ CardReport reportCard(ScanRun& run, int card) {
   const store::Preferences& preferences = run.preferences();
   const CardNetwork& network = discovery.cards()[static_cast<std::size_t>(card)];
   const discovery::LocalDevice& local = discovery.localDevice(card);
-  CardReport out{card, run.link().deviceName(card), formatMac(run.link().cardMac(card)), std::nullopt, "", false, {}};
+  CardReport out{card, run.link().deviceName(card), formatMac(run.link().cardMac(card)), std::nullopt,
+                 std::nullopt, "", false, {}};
+  if (!run.link().isOpen(card))
+    out.error = run.link().openFailure(card) == link::OpenFailure::NotPermitted ? "permission" : "failed";
   if (local.present) {
     const discovery::LocalTexts& texts = discovery.localTexts(card);
     out.local = LocalReport{familyOf(local.deviceType), discovery.deviceTypeName(card), formatMac(local.deviceMac),
@@ -176,6 +185,11 @@ int runScan(CliContext& context, Arguments& args) {
   const ScanRun::Result result = run.scan(*cycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
   const std::vector<CardReport> cards = report(run);
+  if (result == ScanRun::Result::NotPermitted) {
+    // Nothing was scanned: the database stays as it was.
+    if (json) printJson(context.out(), cards);
+    return kExitNoPermission;
+  }
   run.finish();
   json ? printJson(context.out(), cards) : printText(context.out(), cards);
   if (result == ScanRun::Result::NoLocalDevice) {

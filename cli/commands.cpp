@@ -11,22 +11,24 @@ namespace {
 constexpr Command kCommands[] = {
     {"cards", "[--json]",
      "List the Ethernet cards: interface, description, MAC address, whether each can be opened.",
-     "With --json one object: {\"cards\":[{\"index\":0,\"interface\":\"eth1\",\"description\":\"..\",\n"
-     "\"mac\":\"..\",\"opened\":true,\"permissionDenied\":false,\"error\":null,\"warning\":null}]}.",
+     "With --json one object: {\"schema\":1,\"cards\":[{\"index\":0,\"interface\":\"eth1\",\n"
+     "\"description\":\"..\",\"mac\":\"..\",\"open\":true,\"error\":null|\"permission\"|\"failed\",\n"
+     "\"detail\":null|\"..\",\"warning\":null|\"..\"}]}.\n"
+     "Exit status 4 when cards exist but this user may not capture on any of them.",
      runCards},
     {"scan", "[--cycles N] [--json]",
      "Find the local device on every card, then scan N cycles for the remote devices.",
      "Each card with a local device is scanned for N cycles (default 1; 0: only the local devices).\n"
      "Every device seen gets a record named \"Device n\" in the device database, which is saved.\n"
-     "With --json one object: {\"cards\":[{\"index\":0,\"interface\":\"eth1\",\"mac\":\"..\",\n"
-     "\"local\":null|{\"family\":\"av\"|\"turbo\"|\"hp1\",\"type\":\"..\",\"mac\":\"..\",\"chip\":\"..\",\"firmware\":\"..\"},\n"
+     "With --json one object: {\"schema\":1,\"cards\":[{\"index\":0,\"interface\":\"eth1\",\"mac\":\"..\",\n"
+     "\"error\":null|\"permission\"|\"failed\",\"local\":null|{\"family\":\"av\"|\"turbo\"|\"hp1\",\"type\":\"..\",\"mac\":\"..\",\"chip\":\"..\",\"firmware\":\"..\"},\n"
      "\"network\":{\"name\":\"..\",\"public\":true},\"remotes\":[{\"mac\":\"..\",\"name\":\"Device 1\",\n"
      "\"present\":true,\"type\":\"av\"|\"turbo\"|\"hp1\",\"rateMbps\":132,\"vendor\":\"..\",\"firmware\":\"..\"}]}]}.\n"
-     "Exit status 1 when no card has a local device.",
+     "Exit status 1 when no card has a local device, 4 when this user may not capture on any card.",
      runScan},
     {"keys", "nmk|dak|hp1 TEXT",
      "Print a key derived from TEXT: HomePlug AV network membership key, device access key, or HomePlug 1.0 key.",
-     "The key is printed as upper-case hex: 16 bytes for nmk and dak, 8 for hp1.", runKeys},
+     "The key is printed as upper-case hex: 16 bytes for nmk and dak, 8 for hp1.", runKeys, false},
     {"set-network", "NAME --local-only|--all",
      "Form a private network NAME on the local device only, or on every device whose password is known.",
      "NAME: 4 to 24 characters from space to 0x7F. --all puts every device whose password is in the\n"
@@ -86,9 +88,11 @@ constexpr Command kCommands[] = {
 constexpr const char* kGlobalOptions =
     "Global options, before or after the command:\n"
     "  --card IFNAME        work on that interface only\n"
-    "  --workdir DIR        the working folder (default: the current folder)\n"
+    "  --workdir DIR        the working folder (default: $CORVANE_WORKDIR, else the per-user\n"
+    "                       folder the GUI uses, $XDG_DATA_HOME/corvane)\n"
     "  --simulate SCENARIO  work on a simulated powerline network instead of the cards\n"
-    "  --help, -h           this help; after a command, that command's help\n";
+    "  --help, -h           this help; after a command, that command's help\n"
+    "  --version            the program's version and the versions of its libraries\n";
 
 std::string usageLine(const Command& command) {
   return std::string(command.name) + (command.synopsis.empty() ? "" : " ") + std::string(command.synopsis);
@@ -114,9 +118,9 @@ void printHelp(std::ostream& out) {
   }
   out << "\n" << kGlobalOptions
       << "\nExit status: 0 success, 1 the operation failed, 2 a wrong command line or a command\n"
-         "not available yet.\n"
-         "Raw capture needs root, or the capabilities: sudo setcap cap_net_raw,cap_net_admin+eip "
-         "<path of corvane-cli>\n";
+         "not available yet, 4 no card could be opened because this user may not capture.\n"
+         "The cards are reached through the capture helper corvane-capture, which members of the\n"
+         "group corvane may run.\n";
 }
 
 void printCommandHelp(std::ostream& out, const Command& command) {

@@ -15,6 +15,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;       // the operation failed
 inline constexpr int kExitUsage = 2;         // the command line was wrong
 inline constexpr int kExitNotAvailable = 2;  // the command is not built yet
+inline constexpr int kExitNoPermission = 4;
+// The version of the JSON that cards and scan print (packaging/schema/corvane-cli.schema.json).
+inline constexpr int kJsonSchemaVersion = 1;  // cards exist, but this user may not capture on any
 
 class CliContext;
 using CommandFn = int (*)(CliContext& context, Arguments& args);
@@ -25,6 +28,7 @@ struct Command {
   std::string_view summary;   // one line for the list of commands
   std::string_view details;   // more for "COMMAND --help"; may be empty
   CommandFn run;              // nullptr: not available yet
+  bool usesCards = true;      // false: needs no card, no working folder and no capability
 };
 
 std::span<const Command> commands();

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/version_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -33,6 +34,10 @@ int run(const std::vector<std::string>& argv, const char* argv0) {
   if (!parseCommandLine(argv, line, problem)) return usageError(problem);
   const Command* command = line.command.empty() ? nullptr : findCommand(line.command);
   if (!line.command.empty() && !command) return usageError("unknown command \"" + line.command + "\"");
+  if (line.global.version) {
+    std::cout << corvane::app::versionText("corvane-cli");
+    return kExitOk;
+  }
   if (line.global.help) {
     command ? printCommandHelp(std::cout, *command) : printHelp(std::cout);
     return kExitOk;
@@ -43,7 +48,7 @@ int run(const std::vector<std::string>& argv, const char* argv0) {
     return kExitNotAvailable;
   }
   CliContext context(line.global, programPath(argv0), std::cout, std::cerr, corvane::SystemClock::instance());
-  if (const int status = context.prepare(); status != kExitOk) return status;
+  if (const int status = context.prepare(command->usesCards); status != kExitOk) return status;
   Arguments args(line.args);
   return command->run(context, args);
 }

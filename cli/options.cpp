@@ -54,6 +54,10 @@ bool parseCommandLine(const std::vector<std::string>& argv, CommandLine& out, st
       global.help = true;
       continue;
     }
+    if (arg == "--version") {
+      global.version = true;
+      continue;
+    }
     bool handled = false;
     for (const auto& [name, slot] : valueOptions) {
       const OptionMatch match = matchValueOption(argv, i, name);

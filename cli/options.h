@@ -14,6 +14,7 @@ struct GlobalOptions {
   std::optional<std::string> workdir;   // --workdir DIR: the working folder
   std::optional<std::string> simulate;  // --simulate SCENARIO: a simulated network
   bool help = false;                    // --help or -h anywhere
+  bool version = false;                 // --version anywhere
 };
 
 struct CommandLine {

@@ -70,6 +70,7 @@ void ScanRun::runCycles(int cycles) {
 ScanRun::Result ScanRun::scan(int cycles) {
   std::lock_guard hold(lock_);
   if (!context_.openCards(link_)) return Result::CardsFailed;
+  if (context_.captureNotPermitted()) return Result::NotPermitted;
   loadDatabase();
   const auto period = static_cast<std::uint16_t>(std::clamp<std::int32_t>(preferences_.scanPeriod, 1, UINT16_MAX));
   if (!discovery_.startScanEngine(period, kMissesTillDrop, true)) return Result::NoLocalDevice;

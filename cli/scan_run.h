@@ -20,8 +20,9 @@ class ScanRun {
  public:
   ScanRun(CliContext& context, const store::Preferences& preferences);
 
-  enum class Result { CardsFailed, NoLocalDevice, Scanned };
-  // Opens the cards (an error message when that failed), loads the database,
+  enum class Result { CardsFailed, NotPermitted, NoLocalDevice, Scanned };
+  // Opens the cards (an error message when that failed; NotPermitted, after
+  // the permission advice, when no card opened for lack of it), loads the database,
   // finds the local devices and scans each card that has one for `cycles`
   // cycles; every device seen gets a record.
   Result scan(int cycles);

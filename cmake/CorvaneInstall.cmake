@@ -15,7 +15,6 @@ set(CORVANE_TOOLKIT_PROGRAMS pcapdevs int6kstat int6krule CACHE STRING
 # Those of them that send or capture raw frames themselves (int6kstat asks the
 # adapters for their stations), and so need the capture capabilities too.
 set(CORVANE_TOOLKIT_CAPTURE_PROGRAMS int6kstat CACHE STRING "Toolkit programs that need the capture capabilities")
-set(CORVANE_GROUP corvane CACHE STRING "The group whose members may capture with the installed programs")
 set(CORVANE_HOMEPAGE "https://www.example.com/corvane")
 set(CORVANE_DESKTOP_ID com.example.corvane)
 

@@ -17,3 +17,10 @@ function(corvane_folder_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
+
+include(GNUInstallDirs)
+set(CORVANE_GROUP corvane CACHE STRING "The group whose members may run the capture helper")
+# Where the package installs the capture helper; the programs look there
+# unless a build folder's helper sits beside them.
+set(CORVANE_CAPTURE_HELPER_PATH "/usr/${CMAKE_INSTALL_LIBEXECDIR}/corvane/corvane-capture" CACHE STRING
+    "The installed capture helper")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/pcap_backend.h"
 
 #include <net/if.h>
@@ -114,8 +115,7 @@ bool PcapBackend::queryMac(const std::string& name, Mac& mac) {
   return true;
 }
 
-std::unique_ptr<RawHandle> PcapBackend::open(const std::string& name, const OpenParams& params,
-                                             OpenError& error) {
+pcap* activateCapture(const std::string& name, const OpenParams& params, OpenError& error) {
   char errbuf[PCAP_ERRBUF_SIZE] = {};
   pcap_t* pcap = pcap_create(name.c_str(), errbuf);
   if (!pcap) {
@@ -136,7 +136,26 @@ std::unique_ptr<RawHandle> PcapBackend::open(const std::string& name, const Open
   }
   if (status > 0) error.warning = name + ": " + statusText(pcap, status);
   // On Linux the read time-out never ends an idle read: polling needs non-blocking mode.
-  if (params.nonBlocking && pcap_setnonblock(pcap, 1, errbuf) != 0) {
+  if (pcap_setnonblock(pcap, 1, errbuf) != 0) {
+    error.text = name + ": " + errbuf;
+    pcap_close(pcap);
+    return nullptr;
+  }
+  return pcap;
+}
+
+std::optional<Mac> ethernetAddress(const std::string& name) {
+  const auto address = hardwareAddress(name);
+  if (!address || address->type != ARPHRD_ETHER) return std::nullopt;
+  return address->mac;
+}
+
+std::unique_ptr<RawHandle> PcapBackend::open(const std::string& name, const OpenParams& params,
+                                             OpenError& error) {
+  pcap_t* pcap = activateCapture(name, params, error);
+  if (!pcap) return nullptr;
+  char errbuf[PCAP_ERRBUF_SIZE] = {};
+  if (!params.nonBlocking && pcap_setnonblock(pcap, 0, errbuf) != 0) {
     error.text = name + ": " + errbuf;
     pcap_close(pcap);
     return nullptr;

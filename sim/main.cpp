@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/version_text.h"
 #include "link/capture_filter.h"
+#include "link/capture_setup.h"
 #include "link/pcap_backend.h"
 #include "platform/clock.h"
 #include "platform/mac.h"
@@ -48,7 +50,9 @@ void printUsage(std::FILE* out) {
   for (const auto& name : corvane::sim::scenarioNames()) std::fprintf(out, " %s", name.c_str());
   std::fputs(
       "\n  --file FILE      a scenario in a JSON file (see docs/simulator.md)\n"
-      "  -v               log every frame answered\n",
+      "  -v               log every frame answered\n"
+      "  --version        the program's version and the versions of its libraries\n"
+      "  Needs root, or the capture capabilities of its own (it answers as other stations).\n",
       out);
 }
 
@@ -199,6 +203,10 @@ int main(int argc, char** argv) {
     printUsage(stdout);
     return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(corvane::app::versionText("corvane-sim").c_str(), stdout);
+    return 0;
+  }
   if (!parseOptions(argc, argv, options)) {
     printUsage(stderr);
     return kUsageError;
@@ -216,6 +224,9 @@ int main(int argc, char** argv) {
 
   Simulator simulator(*scenario, options.verbose);
   if (!simulator.open(options.interfaces)) return 1;
+  // It answers as other stations, which the capture helper would refuse:
+  // it captures in process, and needs nothing more once its handles are open.
+  corvane::link::dropCapabilities("corvane-sim");
   std::printf("corvane-sim: scenario %s ready\n", scenario->name().c_str());
   std::fflush(stdout);
   simulator.run();

@@ -68,9 +68,7 @@ QString StatusLine::interfaceText(const StatusFacts& facts) {
 QString StatusLine::scanText(const StatusFacts& facts) {
   if (!facts.cardsListed) return tr("No network card found: connect a network card and restart the program.");
   if (facts.notPermitted)
-    return tr("No permission to capture: run as root, or once: "
-              "sudo setcap cap_net_raw,cap_net_admin+eip %1")
-        .arg(facts.programPath);
+    return tr("No permission to capture: %1").arg(facts.permissionFix);
   if (!facts.localPresent)
     return tr("No adapter found: plug in a powerline adapter, cable it to this computer, then press Scan (F5).");
   if (!facts.autoScan) return tr("Scanning paused: press Scan (F5) to look again.");

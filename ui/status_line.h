@@ -14,7 +14,7 @@ namespace corvane::ui {
 struct StatusFacts {
   bool cardsListed = false;     // the capture library found network cards
   bool notPermitted = false;    // no card could be opened for lack of permission
-  QString programPath;          // for the setcap advice
+  QString permissionFix;        // what to run to be allowed to capture (link::permissionFixLine)
   bool localPresent = false;    // the current card has an adapter
   QString networkName;          // the current card's network; empty before the first scan
   bool publicNetwork = false;

@@ -255,17 +255,33 @@ TEST_F(Startup, SecondCopyIsToldAndEndsWithZero) {
 }
 
 TEST_F(Startup, CardsWithoutCapturePermissionAreExplainedOnce) {
-  SessionOptions o = options();
-  o.backend = wire(false);
-  EXPECT_EQ(run(std::move(o)), 0);
-  EXPECT_EQ(windowRuns_, 1);
-  ASSERT_EQ(ui_.messages().size(), 1u);
-  const RecordedMessage m = ui_.messages()[0];
-  EXPECT_EQ(m.caption, "Attention!");
-  EXPECT_EQ(m.icon, MessageIcon::Warning);
-  EXPECT_NE(m.text.find("root"), std::string::npos);
-  EXPECT_NE(m.text.find("sudo setcap cap_net_raw,cap_net_admin+eip /opt/corvane/corvane"),
-            std::string::npos);
+  // Each way of getting the permission, told as the user runs it.
+  link::PermissionAdvice joinGroup{.fix = link::PermissionAdvice::Fix::JoinGroup, .group = "corvane"};
+  link::PermissionAdvice helperCapability{.fix = link::PermissionAdvice::Fix::SetCapability,
+                                          .helperPath = "/build/libexec/corvane/corvane-capture"};
+  const struct {
+    std::optional<link::PermissionAdvice> advice;
+    const char* fix;
+  } cases[] = {
+      {std::nullopt, "sudo setcap cap_net_raw+ep /opt/corvane/corvane"},
+      {joinGroup, "sudo adduser $USER corvane"},
+      {helperCapability, "sudo setcap cap_net_raw+ep /build/libexec/corvane/corvane-capture"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t shown = ui_.messages().size();
+    const int windows = windowRuns_;
+    SessionOptions o = options();
+    o.backend = wire(false);
+    o.permissionAdvice = c.advice;
+    EXPECT_EQ(run(std::move(o)), 0);
+    EXPECT_EQ(windowRuns_, windows + 1);
+    ASSERT_EQ(ui_.messages().size(), shown + 1);
+    const RecordedMessage m = ui_.messages().back();
+    EXPECT_EQ(m.caption, "Attention!");
+    EXPECT_EQ(m.icon, MessageIcon::Warning);
+    EXPECT_NE(m.text.find("capturing raw frames is not permitted for this user"), std::string::npos) << m.text;
+    EXPECT_NE(m.text.find(c.fix), std::string::npos) << m.text;
+  }
 }
 
 TEST_F(Startup, ScenarioComesFromTheSimulatorFactory) {

@@ -1,6 +1,8 @@
 // corvane-cli run as a program: its command line, and `cards` on a veth
 // pair in a namespace of the test's own.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,14 +121,15 @@ TEST(CliCards, ListsExactlyTheVethEndWithItsMac) {
 
   const ProgramRun json = runProgram({"cards", "--json"}, inNamespace);
   ASSERT_EQ(json.status, 0) << json.err;
-  const nlohmann::json expected = {{"cards",
+  const nlohmann::json expected = {{"schema", 1},
+                                   {"cards",
                                     {{{"index", 0},
                                       {"interface", ns.cardEnd()},
                                       {"description", ns.cardEnd()},
                                       {"mac", mac},
-                                      {"opened", true},
-                                      {"permissionDenied", false},
+                                      {"open", true},
                                       {"error", nullptr},
+                                      {"detail", nullptr},
                                       {"warning", nullptr}}}}};
   EXPECT_EQ(cardsJson(json), expected);
 
@@ -157,20 +160,28 @@ TEST(CliCards, CardOptionKeepsOnlyThatInterface) {
   EXPECT_NE(none.err.find("no Ethernet card named \"nosuch0\""), std::string::npos) << none.err;
 }
 
-TEST(CliCards, SaysOnceHowToGetCapturePermission) {
+TEST(CliCards, PermissionIsItsOwnOutcomeWithItsFix) {
   test::VethNamespace ns("cp", test::VethLayout::SeparatePeer);
   CORVANE_REQUIRE_VETH(ns);
-  // Without cap_net_raw even root may not open a capture socket.
+  // Without cap_net_raw in the bounding set even root's capture helper may
+  // not open a capture socket; the build folder's helper is the one to fix.
   const std::string withoutRawCapture =
       "ip netns exec " + ns.name() + " capsh --drop=cap_net_raw -- -c 'exec \"$0\" \"$@\"' ";
   const ProgramRun run = runProgram({"cards", "--json"}, withoutRawCapture);
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 4) << run.err;
   const nlohmann::json cards = cardsJson(run)["cards"];
   ASSERT_EQ(cards.size(), 1u);
-  EXPECT_EQ(cards[0]["opened"], false);
-  EXPECT_EQ(cards[0]["permissionDenied"], true);
-  EXPECT_EQ(count(run.err, "sudo setcap cap_net_raw,cap_net_admin+eip " + kProgram), 1u) << run.err;
-  EXPECT_EQ(count(run.err, "run corvane-cli as root"), 1u) << run.err;
+  EXPECT_EQ(cards[0]["open"], false);
+  EXPECT_EQ(cards[0]["error"], "permission");
+  EXPECT_TRUE(cards[0]["detail"].is_string());
+  const std::string helper = std::filesystem::canonical(std::string(CORVANE_BINARY_DIR) +
+                                                        "/libexec/corvane/corvane-capture").string();
+  EXPECT_EQ(count(run.err, "sudo setcap cap_net_raw+ep " + helper), 1u) << run.err;
+
+  const ProgramRun scan = runProgram({"--workdir", "/tmp", "scan"}, withoutRawCapture);
+  EXPECT_EQ(scan.status, 4) << scan.err;
+  EXPECT_EQ(scan.err.find("no powerline adapter answered"), std::string::npos) << scan.err;
+  EXPECT_EQ(count(scan.err, "sudo setcap cap_net_raw+ep " + helper), 1u) << scan.err;
 }
 
 }  // namespace

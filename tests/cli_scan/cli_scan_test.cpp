@@ -4,15 +4,18 @@
 #include <nlohmann/json.hpp>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <system_error>
 
 #include "cli_scan/programs.h"
 #include "platform/mac.h"
 #include "support/netns.h"
+#include "support/temp_folder.h"
 
 namespace corvane::test {
 namespace {
@@ -129,6 +132,26 @@ TEST(CliScan, NoAdapterIsAFailureWithTheCardsStillListed) {
   EXPECT_TRUE(output["cards"][0]["local"].is_null());
 }
 
+TEST(CliScan, TheWorkingFolderIsThePerUserOneUnlessNamed) {
+  WorkFolder current, dataHome, named;
+  const std::string perUser = dataHome.path() + "/corvane";
+  const Finished run = runToEnd({"env", "-C", current.path(), "XDG_DATA_HOME=" + dataHome.path(), "CORVANE_WORKDIR=",
+                                 kCli, "--simulate", "home-av", "scan"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(perUser.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "it holds the device database";
+  for (const char* sub : {"/Toolkit", "/Setting", "/Corvane Utility.data"})
+    EXPECT_TRUE(std::filesystem::exists(perUser + sub)) << sub;
+  EXPECT_TRUE(std::filesystem::is_empty(current.path())) << "the current folder is never written unasked";
+
+  const Finished chosen = runToEnd({"env", "-C", current.path(), "XDG_DATA_HOME=" + dataHome.path(),
+                                    "CORVANE_WORKDIR=" + named.path(), kCli, "--simulate", "home-av", "scan"});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_TRUE(std::filesystem::exists(named.database()));
+  EXPECT_TRUE(std::filesystem::is_empty(current.path()));
+}
+
 TEST(CliScan, CyclesMustBeAWholeNumber) {
   for (const char* cycles : {"x", "-1", "2.5", "99999999999"}) {
     const Finished run = runToEnd({kCli, "--simulate", "home-av", "scan", std::string("--cycles=") + cycles});
@@ -204,6 +227,107 @@ TEST(CliScanOverVeth, FindsTheSimulatedHomeNetworkThroughLibpcap) {
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(namesByMac(parsed(second)["cards"][0]), namesByMac(output["cards"][0]))
       << "the next run finds the names in the database";
+  EXPECT_EQ(sim.stop(), 0) << sim.err();
+}
+
+// A copy of the capture helper installed as the package installs it, for a
+// group of the test's own: root:<group> 0750 with cap_net_raw alone.
+class InstalledHelper {
+ public:
+  static constexpr gid_t kGroup = 54321;
+  static constexpr uid_t kUser = 65534;  // nobody: no capability, not root
+  InstalledHelper() {
+    const std::string helper = std::string(CORVANE_BINARY_DIR) + "/libexec/corvane/corvane-capture";
+    std::error_code ec;
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755), ec);
+    std::filesystem::copy_file(helper, path(), ec);
+    ok_ = !ec && ::chown(path().c_str(), 0, kGroup) == 0 && ::chmod(path().c_str(), 0750) == 0 &&
+          std::system(("setcap cap_net_raw+ep " + path() + " 2>/dev/null").c_str()) == 0;
+  }
+  bool ok() const { return ok_; }
+  std::string path() const { return folder_.path() + "/corvane-capture"; }
+  // The command prefix that runs a program as nobody, in the helper's group or not.
+  std::vector<std::string> asNobody(const std::string& ns, bool inGroup) const {
+    return {"ip", "netns", "exec", ns, "setpriv", "--reuid=" + std::to_string(kUser),
+            "--regid=" + std::to_string(kUser), inGroup ? "--groups=" + std::to_string(kGroup) : "--clear-groups",
+            "env", "CORVANE_CAPTURE_HELPER=" + path()};
+  }
+
+ private:
+  TempFolder folder_;
+  bool ok_ = false;
+};
+
+std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST(CliScanOverVeth, AGroupMemberScansThroughTheHelperAsRootDoesWithPcap) {
+  VethNamespace ns("sh", VethLayout::SeparatePeer);
+  CORVANE_REQUIRE_VETH(ns);
+  InstalledHelper helper;
+  if (!helper.ok()) GTEST_SKIP() << "no file capabilities in the temporary folder";
+  Child sim({"ip", "netns", "exec", ns.peerNamespace(), kSim, "--interface", ns.peerEnd(), "--scenario", "home-av"});
+  ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
+
+  WorkFolder direct, member, outsider;
+  for (const WorkFolder* folder : {&member, &outsider})
+    ASSERT_EQ(::chown(folder->path().c_str(), InstalledHelper::kUser, InstalledHelper::kUser), 0);
+  const std::vector<std::string> scan{kCli, "scan", "--json", "--card", ns.cardEnd(), "--workdir"};
+  const Finished withPcap =
+      runToEnd(joined({"ip", "netns", "exec", ns.name(), "env", "CORVANE_CAPTURE=pcap"}, joined(scan, {direct.path()})));
+  ASSERT_EQ(withPcap.status, 0) << withPcap.err;
+  const Finished throughHelper = runToEnd(joined(helper.asNobody(ns.name(), true), joined(scan, {member.path()})));
+  ASSERT_EQ(throughHelper.status, 0) << throughHelper.err;
+  EXPECT_EQ(parsed(throughHelper), parsed(withPcap));
+  expectHomeNetwork(parsed(throughHelper)["cards"][0], kHomeRates);
+
+  const Finished refused = runToEnd(joined(helper.asNobody(ns.name(), false), joined(scan, {outsider.path()})));
+  EXPECT_EQ(refused.status, 4) << refused.err;
+  EXPECT_NE(refused.err.find("sudo adduser $USER corvane"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("no powerline adapter answered"), std::string::npos) << refused.err;
+  const json output = parsed(refused);
+  ASSERT_EQ(output["cards"].size(), 1u) << refused.out;
+  EXPECT_EQ(output["cards"][0]["error"], "permission");
+  EXPECT_TRUE(output["cards"][0]["local"].is_null());
+  struct stat info {};
+  EXPECT_NE(::stat(outsider.database().c_str(), &info), 0) << "nothing was scanned, nothing saved";
+  EXPECT_EQ(sim.stop(), 0) << sim.err();
+}
+
+// The lines of /proc/<pid>/status that name capability sets.
+std::map<std::string, std::string> capabilitySets(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::map<std::string, std::string> sets;
+  std::string line;
+  while (std::getline(in, line))
+    for (const char* name : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+      if (line.rfind(std::string(name) + ":\t", 0) == 0) sets[name] = line.substr(line.find('\t') + 1);
+  return sets;
+}
+
+TEST(CliScanOverVeth, RootsScanRunsWithoutAnyCapability) {
+  VethNamespace ns("sr", VethLayout::SeparatePeer);
+  CORVANE_REQUIRE_VETH(ns);
+  Child sim({"ip", "netns", "exec", ns.peerNamespace(), kSim, "--interface", ns.peerEnd(), "--scenario", "home-av"});
+  ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
+  WorkFolder work;
+  // exec, so that the pid is the program's own.
+  Child scan({"ip", "netns", "exec", ns.name(), kCli, "--workdir", work.path(), "scan", "--cycles", "1",
+              "--card", ns.cardEnd()});
+  ASSERT_TRUE(scan.started());
+  const std::map<std::string, std::string> none{
+      {"CapInh", "0000000000000000"}, {"CapPrm", "0000000000000000"},
+      {"CapEff", "0000000000000000"}, {"CapAmb", "0000000000000000"}};
+  std::map<std::string, std::string> sets;
+  for (int pass = 0; pass < 500 && sets != none; ++pass) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sets = capabilitySets(scan.pid());
+  }
+  EXPECT_EQ(sets, none);
+  EXPECT_EQ(scan.wait(), 0) << scan.err();
+  EXPECT_NE(scan.out().find("Powerline devices: 3"), std::string::npos) << scan.out();
   EXPECT_EQ(sim.stop(), 0) << sim.err();
 }
 

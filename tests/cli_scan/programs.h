@@ -55,6 +55,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit status; -1 when it did not exit by itself.
   int wait() {
     if (pid_ <= 0) return status_;

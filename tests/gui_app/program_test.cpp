@@ -47,10 +47,11 @@ class Program : public ::testing::Test {
   }
 
   // Starts the program in the test's folder; its standard error goes to a file.
-  pid_t start(const std::string& errorFile) {
+  pid_t start(const std::string& errorFile, const std::vector<std::string>& moreEnv = {}) {
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "CORVANE_SCRIPTED_UI=1",
                                     "XDG_RUNTIME_DIR=" + folder_ + "/run", "HOME=" + folder_,
                                     "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -140,6 +141,33 @@ TEST_F(Program, SecondCopyIsRefusedAndANewStartRunsAfterTheFirstWasKilled) {
   const pid_t third = start(folder_ + "/third.err");
   EXPECT_TRUE(waitUntilRunning(third)) << contents(folder_ + "/third.err");
   EXPECT_EQ(contents(folder_ + "/third.err").find("already running"), std::string::npos);
+}
+
+// The capability sets of /proc/<pid>/status, "CapEff" and the others.
+std::string capabilityLines(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line, sets;
+  while (std::getline(in, line))
+    if (line.rfind("CapInh", 0) == 0 || line.rfind("CapPrm", 0) == 0 || line.rfind("CapEff", 0) == 0 ||
+        line.rfind("CapAmb", 0) == 0)
+      sets += line + "\n";
+  return sets;
+}
+
+TEST_F(Program, StartedWithCapabilitiesItDropsThemAndLoadsNoPluginFromTheUsersPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, whose programs start with every capability";
+  const std::string plugins = folder_ + "/own-plugins";
+  fs::create_directories(plugins + "/platforms", ec_);
+  const std::string err = folder_ + "/gui.err";
+  // Qt's plugin report shows every folder it looks in.
+  const pid_t gui = start(err, {"QT_PLUGIN_PATH=" + plugins, "QT_DEBUG_PLUGINS=1"});
+  ASSERT_TRUE(waitUntilRunning(gui)) << contents(err);
+  EXPECT_EQ(capabilityLines(gui), "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n"
+                                  "CapEff:\t0000000000000000\nCapAmb:\t0000000000000000\n");
+  killProgram(gui);
+  const std::string report = contents(err);
+  EXPECT_NE(report.find("checking directory path"), std::string::npos) << "Qt reported no plugin search: " << report;
+  EXPECT_EQ(report.find(plugins), std::string::npos) << report;
 }
 
 }  // namespace

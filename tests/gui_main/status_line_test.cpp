@@ -52,7 +52,7 @@ TEST(StatusLine, SaysWhatTheCurrentCardHasOnEveryNetwork) {
       {kNoAdapter, false, 0, "Network: none", ", no adapter",
        "No adapter found: plug in a powerline adapter, cable it to this computer, then press Scan (F5).", false},
       {"home-av", true, 0, "Network: none", ", no adapter",
-       "No permission to capture: run as root, or once: sudo setcap cap_net_raw,cap_net_admin+eip ", false},
+       "No permission to capture: run as root, or once: sudo setcap cap_net_raw+ep ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario).substr(0, 20) + (c.notPermitted ? " not permitted" : ""));

@@ -10,13 +10,14 @@
 
 int main(int argc, char** argv) {
   using namespace corvane;
+  if (qos::printedVersion(argc, argv, "int6kstat")) return 0;
   std::string error;
   qos::StatRequest request;
   if (!qos::parseStatArguments(std::vector<std::string>(argv + 1, argv + argc), request, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  auto backend = qos::standinBackend(SystemClock::instance());
+  auto backend = qos::standinBackend(SystemClock::instance(), "int6kstat");
   if (!backend) return 1;
   link::Link link(*backend, SystemClock::instance());
   link.openAllCards();

@@ -4,12 +4,14 @@
 
 #include "tools/standins/standin_backend.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace corvane;
-  auto backend = qos::standinBackend(SystemClock::instance());
+  if (qos::printedVersion(argc, argv, "pcapdevs")) return 0;
+  auto backend = qos::standinBackend(SystemClock::instance(), "pcapdevs");
   if (!backend) return 1;
   link::Link link(*backend, SystemClock::instance());
-  if (!link.enumerateCards()) {
+  const bool listed = link.enumerateCards();
+  if (!listed) {
     std::fprintf(stderr, "pcapdevs: the capture devices could not be listed\n");
     return 1;
   }

@@ -8,7 +8,6 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "security/device_password.h"
-#include "security/keys.h"
 
 namespace corvane::cli {
 
@@ -25,12 +24,6 @@ int runAddDevice(CliContext& context, Arguments& args) {
   if (!security::checkAddDeviceEntry(session.ui(), session.database(), *name, *password)) return kExitFailure;
   bool namedRecord = false;
   if (!security::addDevice(session.workflow(), *name, *password, namedRecord)) return kExitFailure;
-  if (session.keys().family() == security::Family::Av) {
-    // The GUI says nothing here; the next refresh names the device.
-    session.ui().messageBox(security::kDeviceAddedText, security::kInformationCaption, MessageIcon::Information,
-                            MessageButtons::Ok);
-    session.rescan();
-  }
   return session.save() ? kExitOk : kExitFailure;
 }
 

@@ -51,7 +51,7 @@ DeviceSession::DeviceSession(CliContext& context)
   discovery_.services.setAutoScan = [this](bool on) { autoScan_.setAutoScan(on); };
   // The Main page's refresh, database half.
   discovery_.services.refreshDeviceViews = [this](int) {
-    discovery::recordNewDevices(database_, discovery_.currentNetwork(), &discovery_.pendingAssignment);
+    discovery::recordNewDevices(database_, discovery_.currentNetwork());
   };
 }
 

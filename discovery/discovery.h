@@ -79,7 +79,6 @@ class Discovery final : public mme::DiscoveryHooks {
 
   DiscoveryServices services;
   ScanSettings settings;
-  PendingDeviceAssignment pendingAssignment;
 
   // Local detection.
   void clearLocalPresence();
@@ -139,6 +138,9 @@ class Discovery final : public mme::DiscoveryHooks {
   ParameterImage& parameterImage() { return parameterImage_; }
   bool parameterImageCaptured() const { return parameterImageCaptured_; }
   const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  // Whether the last full step read the AV local device's key (avNetworkKey
+  // then holds it; otherwise it holds the last one read, or none).
+  bool avNetworkKeyRead() const { return avNetworkKeyRead_; }
   const std::string& avNetworkName() const { return avNetworkName_; }
   const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
   const std::string& hp1NetworkName() const { return hp1NetworkName_; }
@@ -206,6 +208,7 @@ class Discovery final : public mme::DiscoveryHooks {
 
   // Network identification of the current card's local device.
   security::KeyBlock avNetworkKey_{};
+  bool avNetworkKeyRead_ = false;
   std::string avNetworkName_;  // at most 39 characters
   KeyWindow hp1KeyWindow_{};
   std::string hp1NetworkName_;  // at most 45 characters

@@ -138,6 +138,7 @@ bool Discovery::runFullScanStep() {
   link_.openAllCards();
   currentIsAv_ = false;
   currentIsTurbo_ = false;
+  avNetworkKeyRead_ = false;
 
   const bool av = detectAvLocalDevices();
   const bool turbo = !av && detectTurboLocalDevices();
@@ -179,11 +180,10 @@ int Discovery::findLocalRecord(bool& existed) {
 bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
   if (av) {
     // A failed read keeps the key and the name of the last good one.
-    if (readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) != 1 ||
-        key == security::KeyBlock{})
-      return false;
-    avNetworkKey_ = key;
-    return true;
+    avNetworkKeyRead_ = readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) == 1 &&
+                        key != security::KeyBlock{};
+    if (avNetworkKeyRead_) avNetworkKey_ = key;
+    return avNetworkKeyRead_;
   }
   if (turbo) {
     layer_.sendLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "security/password_rules.h"
@@ -80,15 +81,40 @@ bool verifyHp1Device(PasswordWorkflow& flow, DeviceKeyJob& job, const std::strin
   return joined;
 }
 
-void holdAddedDevice(PasswordWorkflow& flow, const std::string* name, const std::string& password) {
-  flow.keys.discovery().pendingAssignment.begin(
-      name ? name->substr(0, discovery::kPendingTextLength) : std::string(),
-      password.substr(0, discovery::kPendingTextLength), flow.keys.discovery().currentNetwork());
+enum class Outcome { Done, Failed, NoNewDevice };
+
+// The one station listed now and not before; none when no station, or more
+// than one, joined meanwhile.
+std::optional<Mac> newStation(const std::vector<Mac>& before, const std::vector<Mac>& now) {
+  std::optional<Mac> found;
+  for (const Mac& station : now) {
+    if (std::find(before.begin(), before.end(), station) != before.end()) continue;
+    if (found) return std::nullopt;
+    found = station;
+  }
+  return found;
 }
 
-void reportVerification(UserInterface& ui, bool add, bool success) {
-  if (success)
+// HomePlug AV: the local device confirms a key relayed under the password's
+// access key whether or not a station took it, so the added device is the
+// station its network information lists afterwards and did not list before.
+Outcome addAvDevice(PasswordWorkflow& flow, const std::string* name, DeviceKeyJob& job) {
+  KeySetting& keys = flow.keys;
+  const std::optional<std::vector<Mac>> before = keys.readAvStations();
+  if (!before || !keys.joinDeviceToNetwork(job, keys.currentNetworkName(), true)) return Outcome::Failed;
+  std::optional<Mac> joined;
+  keys.awaitAvStations([&](const std::vector<Mac>& now) { return (joined = newStation(*before, now)).has_value(); });
+  if (!joined) return Outcome::NoNewDevice;
+  job.mac = *joined;
+  recordVerifiedDevice(flow, job, name);
+  return Outcome::Done;
+}
+
+void reportVerification(UserInterface& ui, bool add, Outcome outcome) {
+  if (outcome == Outcome::Done)
     ui.messageBox(add ? kDeviceAddedText : kPasswordVerifiedText, kInformationCaption, MessageIcon::Information);
+  else if (outcome == Outcome::NoNewDevice)
+    ui.messageBox(kNoNewDeviceText, kAttentionCaption, MessageIcon::Warning);
   else
     ui.messageBox(add ? kAddFailedText : kInvalidDevicePasswordText, kAttentionCaption, MessageIcon::Warning);
 }
@@ -133,22 +159,20 @@ bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::str
   DeviceKeyJob job;
   job.password = password;
   if (mac) job.mac = *mac;
-  bool success = false;
-  bool av = false;
+  Outcome outcome = Outcome::Failed;
   {
     std::unique_lock hold(flow.keys.deviceLock());
-    av = flow.keys.family() == Family::Av;
-    if (av) {
-      success = flow.keys.joinDeviceToNetwork(job, flow.keys.currentNetworkName(), add);
-      if (success && add) holdAddedDevice(flow, name, password);
-    } else {
-      success = verifyHp1Device(flow, job, name, add);
-    }
+    KeySetting& keys = flow.keys;
+    if (keys.family() != Family::Av)
+      outcome = verifyHp1Device(flow, job, name, add) ? Outcome::Done : Outcome::Failed;
+    else if (add)
+      outcome = addAvDevice(flow, name, job);
+    else if (keys.joinDeviceToNetwork(job, keys.currentNetworkName(), false))
+      outcome = Outcome::Done;
   }
-  // An AV add says nothing when it worked: the device shows up at the next refresh.
-  if (av && success && add) return true;
+  const bool success = outcome == Outcome::Done;
   if (success) password = job.password;
-  reportVerification(flow.ui, add, success);
+  reportVerification(flow.ui, add, outcome);
   return success;
 }
 

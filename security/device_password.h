@@ -39,6 +39,8 @@ inline constexpr char kPasswordVerifiedText[] = "Password Verified as correct.";
 inline constexpr char kAddFailedText[] =
     "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
     "Device Connection.";
+inline constexpr char kNoNewDeviceText[] =
+    "No new device joined your network.\nPlease check the password and that the device is plugged in.";
 inline constexpr char kEnterAnotherNameText[] = "Please enter another name.";
 // "The name "Kitchen" is already taken by the device 00:B0:52:00:00:11. Please enter another name."
 std::string nameTakenText(const std::string& name, const std::string& holderMac);
@@ -83,7 +85,8 @@ struct PasswordWorkflow {
 };
 
 // Verifies `password` against the device at `mac`, or, without a MAC,
-// finds the device that takes it and adds it under `name`. Reports with a
+// finds the device that takes it and adds it under `name`: the name and
+// password go to that device's record, and to no other. Reports with a
 // box; true on success, with `password` then in the form that worked.
 bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::string& password, const Mac* mac);
 

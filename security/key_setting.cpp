@@ -318,6 +318,7 @@ int KeySetting::setLocalNetworkKey(const KeyBlock& key) {
     case Family::Av: return setAvLocalKey(key);
     case Family::HomePlug1: break;
   }
+  if (!localParametersKnown()) return kKeyNotConfirmed;
   // The image takes the new parameters and key, and the read-back must match them.
   return sendKeySlot(kBroadcastMac, kNetworkSlot, key, kNetworkSlot, true, false);
 }
@@ -356,6 +357,8 @@ void KeySetting::restoreLocalNetwork() {
     case Family::Av: setAvLocalKey(networkKey); return;
     case Family::HomePlug1: break;
   }
+  // Without the device's own parameters there is nothing to put back.
+  if (!localParametersKnown()) return;
   const KeyBlock ownKey = keyFromImage(discovery_.parameterImage(), kImageSlotZeroKeyOffset);
   sendKeySlot(kBroadcastMac, kSlotZero, ownKey, kNetworkSlot, true, true);
   sendKeySlot(kBroadcastMac, kNetworkSlot, networkKey, kNetworkSlot, true, false);
@@ -367,9 +370,15 @@ bool KeySetting::joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std:
   job.joined = 0;
   const Family kind = family();
   KeyBlock networkKey;
-  if (!networkName) networkKey = makeTestNetworkKey(kind);
-  else if (kind == Family::Av && add) networkKey = discovery_.avNetworkKey();
-  else networkKey = deriveNetworkKey(*networkName, kind);
+  if (!networkName) {
+    networkKey = makeTestNetworkKey(kind);
+  } else if (kind == Family::Av && add) {
+    // The device joins the network the local device is on: a key not read is no key.
+    if (!discovery_.avNetworkKeyRead()) return false;
+    networkKey = discovery_.avNetworkKey();
+  } else {
+    networkKey = deriveNetworkKey(*networkName, kind);
+  }
 
   if (kind != Family::Av && setLocalNetworkKey(networkKey) == kKeyNotConfirmed) return false;
   const KeyBlock deviceKey = deriveDeviceKey(job.password, kind);

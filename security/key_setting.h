@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "discovery/discovery.h"
 #include "link/adapter_table.h"
@@ -66,11 +67,18 @@ inline constexpr int kParameterLogMaxLines = 50;
 inline constexpr std::size_t kParameterLogLineLength = 200;
 inline constexpr int kParameterLogKeptLines = 20;  // from the third to the twentieth
 
+// How long a workflow looks for stations in the AV local device's network
+// information: at most this many reads, this far apart, within this time.
+inline constexpr int kStationListReads = 10;
+inline constexpr unsigned kStationListPauseMs = 500;
+inline constexpr unsigned kStationListWaitMs = 5000;
+
 // Device password texts: 24 characters, or 30 with a marker prefix.
 inline constexpr std::size_t kJobPasswordLength = 30;
 
 // One device operation.
 struct DeviceKeyJob {
+  std::string name;       // the device's record name, for reports
   std::string password;   // as typed or stored, marker prefix included
   Mac mac = kBroadcastMac;  // broadcast: the device is to be found by its password
   std::uint32_t joined = 0;  // 1 = the device took the key
@@ -112,6 +120,19 @@ class KeySetting {
   // No name: a password test on a throw-away network.
   bool joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std::string>& networkName, bool add);
   void appendParameterLog(int kind, std::span<const std::uint8_t> bytes);
+
+  // The stations (other than the local device) that the AV local device
+  // lists in its network information; none when it did not answer.
+  std::optional<std::vector<Mac>> readAvStations();
+  // Reads the station list until `enough` holds for it, at most
+  // kStationListReads times within kStationListWaitMs; the last list read
+  // (empty when none was).
+  std::vector<Mac> awaitAvStations(const std::function<bool(const std::vector<Mac>&)>& enough);
+
+  // Whether the local device state that key setting builds on was read: a
+  // HomePlug 1.0 device's parameter image, which every key-slot frame and
+  // the restore carry from. Without it nothing is sent to that device.
+  bool localParametersKnown() const;
 
   // The family of the current card's local device.
   Family family() const;

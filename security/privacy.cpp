@@ -1,6 +1,7 @@
 #include "security/privacy.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -26,11 +27,42 @@ bool saveDatabase(store::DeviceDatabase& database, discovery::Discovery& discove
 }
 
 void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome) {
-  if (outcome.succeeded == outcome.records)
+  if (outcome.succeeded == outcome.records) {
     ui.messageBox(kAllDevicesAddedText, kInformationCaption, MessageIcon::Information);
-  else if (outcome.succeeded > 0)
-    ui.messageBox(kSomeDevicesFailedText, kAttentionCaption, MessageIcon::Warning);
+  } else if (outcome.succeeded > 0) {
+    std::string text = kSomeDevicesFailedText;
+    for (const std::string& device : outcome.notAdded) text += "\n" + device;
+    ui.messageBox(text, kAttentionCaption, MessageIcon::Warning);
+  }
   // None joined: nothing is shown.
+}
+
+std::string deviceLabel(const DeviceKeyJob& job) {
+  const std::string mac = formatMac(job.mac);
+  return job.name.empty() ? mac : job.name + " (" + mac + ")";
+}
+
+bool listed(const std::vector<Mac>& stations, const Mac& mac) {
+  return std::find(stations.begin(), stations.end(), mac) != stations.end();
+}
+
+// The devices whose key set was confirmed. An AV local device confirms the
+// key it relayed whether or not the device took it: those count once the
+// network information lists them.
+void countJoined(KeySetting& keys, const std::vector<const DeviceKeyJob*>& confirmed, AllDevicesOutcome& outcome) {
+  std::vector<Mac> stations;
+  if (keys.family() == Family::Av && !confirmed.empty())
+    stations = keys.awaitAvStations([&](const std::vector<Mac>& now) {
+      return std::all_of(confirmed.begin(), confirmed.end(), [&](const DeviceKeyJob* job) { return listed(now, job->mac); });
+    });
+  for (const DeviceKeyJob* job : confirmed) {
+    if (keys.family() == Family::Av && !listed(stations, job->mac)) {
+      outcome.notAdded.push_back(deviceLabel(*job));
+      continue;
+    }
+    ++outcome.succeeded;
+    outcome.joined.push_back(job->mac);
+  }
 }
 
 }  // namespace
@@ -80,6 +112,7 @@ std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& databas
   for (int i = 0; i < database.recordCount(); ++i) {
     const store::DeviceRecord& record = database.record(i);
     DeviceKeyJob job;
+    job.name = std::string(discovery::fixedText(record.recordName));
     job.password = std::string(discovery::fixedText(record.devicePassword)).substr(0, kJobPasswordLength);
     job.mac = record.recordMac;
     jobs.push_back(std::move(job));
@@ -96,23 +129,32 @@ AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector
     refuseNetworkNameCharacters(ui);
     return outcome;
   }
-  outcome.started = true;
-  outcome.records = static_cast<int>(jobs.size());
   {
     // One operation: no scan step or user command comes between the devices.
     std::unique_lock hold(keys.deviceLock());
+    if (!keys.localParametersKnown()) {
+      hold.unlock();
+      ui.messageBox(kUnableToCompleteText, kProblemCaption, MessageIcon::Error);
+      return outcome;
+    }
+    outcome.started = true;
+    outcome.records = static_cast<int>(jobs.size());
     const Mac local = keys.localDeviceMac();
+    std::vector<const DeviceKeyJob*> confirmed;
     for (DeviceKeyJob& job : jobs) {
       if (keys.halted()) break;
       if (job.mac == local) {
         ++outcome.succeeded;
-      } else if (keys.joinDeviceToNetwork(job, name, false)) {
-        ++outcome.succeeded;
-        outcome.joined.push_back(job.mac);
+      } else if (!job.password.empty() && keys.joinDeviceToNetwork(job, name, false)) {
+        // A record without a password has no access key to send the key under.
+        confirmed.push_back(&job);
+      } else {
+        outcome.notAdded.push_back(deviceLabel(job));
       }
     }
     // The local device takes the key of the card's network name: the new name.
     keys.restoreLocalNetwork();
+    countJoined(keys, confirmed, outcome);
   }
   if (joinedDevices) joinedDevices(outcome);
   if (!keys.halted()) reportAllDevices(ui, outcome);

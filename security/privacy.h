@@ -46,15 +46,18 @@ bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDataba
 struct AllDevicesOutcome {
   int records = 0;          // the records it worked through
   int succeeded = 0;        // the local device's record and every device that joined
-  std::vector<Mac> joined;  // remote devices now on the network
-  bool started = false;     // false when the name was refused
+  std::vector<Mac> joined;  // remote devices seen on the network afterwards
+  std::vector<std::string> notAdded;  // "name (MAC)" of every other record's device
+  bool started = false;     // false when the name was refused or the local device cannot be set
 };
 
 // One job per database record, as stored (marker prefix included).
 std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& database);
 
 // Puts every job's device on the network `name`, then the local device, and
-// reports. Holds the device lock until the devices are done, not while its
+// reports, naming the devices that could not be added. A HomePlug AV device
+// counts as added only when the local device's network information lists it
+// afterwards. Holds the device lock until the devices are done, not while its
 // message box is shown. `joinedDevices`, when set, hears the outcome before
 // the report (the caller writes the network name into those records).
 AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,

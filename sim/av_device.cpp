@@ -409,7 +409,11 @@ std::vector<std::uint8_t> AvDevice::setKey(const Request& request) {
   const security::KeyBlock dak = readKey(r);
   Frame frame = request.reply(mac_);
   if (!r.ok() || request.frame.size() < kSetKeyLength || kind != 1) return statusReply(frame, kStatusRefused);
-  if (protection == kProtectionDak) return statusReply(frame, setRemoteKey(target, key, dak));
+  if (protection == kProtectionDak) {
+    // Like a real adapter it confirms the relay, not the station's taking of the key.
+    setRemoteKey(target, key, dak);
+    return statusReply(frame, kStatusOk);
+  }
   if (protection != kProtectionLocal || (target != mac_ && target != kAvLocalAddress))
     return statusReply(frame, kStatusRefused);
   std::lock_guard lock(mutex_);
@@ -417,18 +421,19 @@ std::vector<std::uint8_t> AvDevice::setKey(const Request& request) {
   return statusReply(frame, kStatusOk);
 }
 
-std::uint8_t AvDevice::setRemoteKey(const Mac& target, const security::KeyBlock& nmk,
-                                    const security::KeyBlock& dak) {
+void AvDevice::setRemoteKey(const Mac& target, const security::KeyBlock& nmk, const security::KeyBlock& dak) {
   // An adapter addressed by its access key need not share our network key.
-  if (target == mac_) return offerKey(dak, nmk) ? kStatusOk : kStatusRefused;
+  if (target == mac_) {
+    offerKey(dak, nmk);
+    return;
+  }
   Medium* const wiring = medium();
-  if (!wiring) return kStatusRefused;
+  if (!wiring) return;
   for (const auto& device : wiring->onSameWiring(*this)) {
     if (target != kBroadcastMac && device->mac() != target) continue;
     auto station = std::dynamic_pointer_cast<AvDevice>(device);
-    if (station && wiring->carries() && station->offerKey(dak, nmk)) return kStatusOk;
+    if (station && wiring->carries() && station->offerKey(dak, nmk)) return;
   }
-  return kStatusRefused;
 }
 
 bool AvDevice::offerKey(const security::KeyBlock& dak, const security::KeyBlock& nmk) {

@@ -97,7 +97,8 @@ class AvDevice final : public PowerlineDevice {
   Frame networkInformation(const Request& request) const;
   Frame readConfigBlock(const Request& request) const;
   Frame setKey(const Request& request);
-  std::uint8_t setRemoteKey(const Mac& target, const security::KeyBlock& nmk, const security::KeyBlock& dak);
+  // Hands the key to the station it is meant for, when one takes it.
+  void setRemoteKey(const Mac& target, const security::KeyBlock& nmk, const security::KeyBlock& dak);
   Frame readModule(const Request& request) const;
   Frame writeModule(const Request& request);
   Frame writeMemory(const Request& request);

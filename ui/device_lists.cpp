@@ -393,6 +393,8 @@ void RemoteDeviceList::addRemoteRow(discovery::CardNetwork& card, int slot) {
 
 void RemoteDeviceList::updateRemoteRow(QTreeWidgetItem* row, discovery::CardNetwork& card, int slot) {
   auto& device = card.remotes[static_cast<std::size_t>(slot)];
+  // A row listed before its device had a record takes the record's name once it exists.
+  showRecordCells(row, device.mac);
   if (device.typeChanged) {
     setRowImage(row, device.remoteType);
     device.typeChanged = 0;
@@ -428,10 +430,14 @@ void RemoteDeviceList::setPasswordCell(QTreeWidgetItem* row, const store::Device
 
 void RemoteDeviceList::updateRecordCells(const Mac& mac) {
   const int row = findRowByMac(mac);
+  if (row >= 0) showRecordCells(topLevelItem(row), mac);
+}
+
+void RemoteDeviceList::showRecordCells(QTreeWidgetItem* row, const Mac& mac) {
   const store::DeviceRecord* record = context_.database.recordAt(context_.database.findRecordByMac(mac));
-  if (row < 0 || !record) return;
-  setCell(topLevelItem(row), kNameColumn, std::string(discovery::fixedText(record->recordName)));
-  setPasswordCell(topLevelItem(row), record);
+  if (!record) return;
+  setCell(row, kNameColumn, std::string(discovery::fixedText(record->recordName)));
+  setPasswordCell(row, record);
 }
 
 bool RemoteDeviceList::rowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {

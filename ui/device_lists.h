@@ -70,7 +70,8 @@ class RemoteDeviceList final : public QTreeWidget {
   // A new row for a slot; its record, when it has one, is marked seen now in
   // the card's network.
   void addRemoteRow(discovery::CardNetwork& card, int slot);
-  // Rewrites the image when the type changed and the rate and quality cells
+  // Shows the name and password of the device's record when it has one;
+  // rewrites the image when the type changed and the rate and quality cells
   // when the rate changed.
   void updateRemoteRow(QTreeWidgetItem* row, discovery::CardNetwork& card, int slot);
   // Rewrites the name and password of a device's row from its record (after
@@ -123,6 +124,7 @@ class RemoteDeviceList final : public QTreeWidget {
   // The masked password with a tooltip that says what its marker means.
   void setPasswordCell(QTreeWidgetItem* row, const store::DeviceRecord* record);
   void setRowImage(QTreeWidgetItem* row, std::int32_t remoteType);
+  void showRecordCells(QTreeWidgetItem* row, const Mac& mac);
   void deleteRow(int row);
   void cancelNameEdit();
   bool rowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;

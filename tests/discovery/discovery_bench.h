@@ -51,6 +51,24 @@ inline std::shared_ptr<sim::AvDevice> avDevice(const Mac& mac, int chipId, const
   return sim::makeAvDevice(config, clock);
 }
 
+// Between the wire and a local AV adapter: drops its parameter block reads
+// (read module, 0xA024) while `dropping` is set, so the key read fails.
+class KeyReadDropper final : public link::WireStation {
+ public:
+  KeyReadDropper(std::shared_ptr<sim::AvDevice> device, const bool& dropping)
+      : device_(std::move(device)), dropping_(dropping) {}
+  void onFrame(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) override {
+    const bool keyRead =
+        length > 16 && frame[12] == 0x88 && frame[13] == 0xE1 && frame[15] == 0x24 && frame[16] == 0xA0;
+    if (dropping_ && keyRead) return;
+    device_->fromEthernet(frame, length, reply);
+  }
+
+ private:
+  std::shared_ptr<sim::AvDevice> device_;
+  const bool& dropping_;
+};
+
 // Everything above the capture backend.
 class DiscoveryRig {
  public:
@@ -93,6 +111,13 @@ class DiscoveryBench : public WireParts, public DiscoveryRig {
     if (!local) return;
     medium.add(local);
     wire.attach(cardName(index), std::make_shared<sim::EthernetPort>(local));
+  }
+  // A card whose AV adapter loses its key reads while `dropping` is set.
+  void addCardDroppingKeyReads(std::shared_ptr<sim::AvDevice> local, const bool& dropping) {
+    const int index = cards_++;
+    wire.addInterface(cardName(index), cardMac(index));
+    medium.add(local);
+    wire.attach(cardName(index), std::make_shared<KeyReadDropper>(local, dropping));
   }
   void addRemote(std::shared_ptr<sim::PowerlineDevice> device) { medium.add(std::move(device)); }
 

@@ -99,31 +99,12 @@ TEST(Identification, RecordingTheNetworkStoresTheCardsNameAndTheKeyRead) {
   EXPECT_EQ(database.recordAt(index)->recordKey, request.key);
 }
 
-// Between the wire and the local AV adapter: drops its parameter block
-// reads (read module, 0xA024) while `dropping` is set.
-class KeyReadDropper final : public link::WireStation {
- public:
-  KeyReadDropper(std::shared_ptr<sim::AvDevice> device, const bool& dropping)
-      : device_(std::move(device)), dropping_(dropping) {}
-  void onFrame(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) override {
-    const bool keyRead = length > 16 && frame[12] == 0x88 && frame[13] == 0xE1 && frame[15] == 0x24 && frame[16] == 0xA0;
-    if (dropping_ && keyRead) return;
-    device_->fromEthernet(frame, length, reply);
-  }
-
- private:
-  std::shared_ptr<sim::AvDevice> device_;
-  const bool& dropping_;
-};
-
 TEST(Identification, FailedReadsAndPublicExcursionsKeepThePrivateNetworksRecord) {
   DiscoveryBench bench;
   const KeyBlock privateKey = security::deriveNetworkMembershipKey("Corvane Private");
   auto local = avDevice(kLocalMac, 3, "", "Corvane Private", bench.clock);
   bool dropping = false;
-  bench.wire.addInterface(cardName(0), cardMac(0));
-  bench.medium.add(local);
-  bench.wire.attach(cardName(0), std::make_shared<KeyReadDropper>(local, dropping));
+  bench.addCardDroppingKeyReads(local, dropping);
   const int index = bench.database.appendRecord(makeRecord("Device 1", kLocalMac, "Corvane Private", privateKey));
   const store::DeviceRecord& record = *bench.database.recordAt(index);
   const CardNetwork& card = bench.discovery.cards()[0];

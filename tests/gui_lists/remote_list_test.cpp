@@ -88,7 +88,7 @@ TEST_F(RemoteListTest, RefreshUpdatesRowsInPlace) {
   QTreeWidgetItem* kitchen = list->topLevelItem(0);
   QTreeWidgetItem* office = list->topLevelItem(1);
   // A cell the refresh has no reason to touch keeps whatever it shows.
-  office->setText(list->sectionOfColumn(kNameColumn), "untouched");
+  office->setText(list->sectionOfColumn(kRateColumn), "untouched");
 
   card.remotes[0].rates.currentMbps = 150;
   card.remotes[0].rates.rateChanged = 1;
@@ -97,7 +97,7 @@ TEST_F(RemoteListTest, RefreshUpdatesRowsInPlace) {
   EXPECT_EQ(list->topLevelItem(0), kitchen);
   EXPECT_EQ(list->topLevelItem(1), office);
   EXPECT_EQ(kitchen->text(list->sectionOfColumn(kRateColumn)), "150.00");
-  EXPECT_EQ(office->text(list->sectionOfColumn(kNameColumn)), "untouched");
+  EXPECT_EQ(office->text(list->sectionOfColumn(kRateColumn)), "untouched");
 
   // Dropped: the row goes; back again: a new row with the record's name.
   card.remotes[1].present = 0;
@@ -106,6 +106,29 @@ TEST_F(RemoteListTest, RefreshUpdatesRowsInPlace) {
   card.remotes[1].present = 1;
   refresh();
   EXPECT_EQ(column(kNameColumn), QStringList({"Kitchen", "Office"}));
+}
+
+// A HomePlug 1.0 network's first cycles list the stations before they have
+// records: each row takes its record's name and password as soon as the
+// record exists, and follows them when they change.
+TEST_F(RemoteListTest, RowsTakeTheirRecordsNameOnceItExistsAndFollowIt) {
+  device(0, mac(0x11), kHp1, 14);
+  device(1, mac(0x12), kHp1, 11);
+  makeList();
+  refresh();
+  EXPECT_EQ(column(kNameColumn), QStringList({"Intellon Device 1", "Intellon Device 2"}));
+  EXPECT_EQ(column(kPasswordColumn), QStringList({"--- not entered ---", "--- not entered ---"}));
+
+  record("Device 2", mac(0x11), "HPLC");
+  refresh();
+  EXPECT_EQ(column(kNameColumn), QStringList({"Device 2", "Intellon Device 2"}));
+  EXPECT_EQ(column(kPasswordColumn), QStringList({"****", "--- not entered ---"}));
+
+  record("Device 3", mac(0x12));
+  discovery::setFixedText(database.recordAt(database.findRecordByMac(mac(0x11)))->recordName, "Garage");
+  refresh();
+  EXPECT_EQ(column(kNameColumn), QStringList({"Garage", "Device 3"}));
+  EXPECT_EQ(column(kPasswordColumn), QStringList({"****", ""}));
 }
 
 TEST_F(RemoteListTest, RowsFollowTheirDeviceWhenSlotsMove) {

@@ -251,5 +251,33 @@ TEST_F(Hp1Dialogs, AddDeviceStaysOpenUntilItsEntriesPassThenAdds) {
   EXPECT_EQ(bench.autoScan.autoScanOff(), 0);
 }
 
+// Scan just before Add: the Main page has cleared the table's presence and
+// started over; the dialog must still name the station that joined.
+TEST(AvAddDialog, ScanThenAddNamesTheStationThatJoined) {
+  PrivateAv net;
+  discovery::clearRemotePresence(net.bench.discovery.currentNetwork());
+  ASSERT_TRUE(net.bench.discovery.runFullScanStep());
+  int cleared = 0;
+  int refreshed = 0;
+  DeviceDialogServices services;
+  services.flow = &net.bench.flow;
+  services.setAutoScan = [&net](bool on) { return net.bench.autoScan.setAutoScan(on); };
+  services.clearDeviceList = [&cleared] { ++cleared; };
+  services.refreshDeviceList = [&refreshed] { ++refreshed; };
+  AddDeviceDialog dialog(services);
+  dialog.nameEdit()->setText("Garage");
+  dialog.passwordEdit()->setText(PrivateAv::kNewPassword);
+  dialog.submit();
+
+  EXPECT_TRUE(dialog.added());
+  EXPECT_EQ(net.texts(), std::vector<std::string>{"Device was added to your network."});
+  EXPECT_EQ(net.newcomer->nmk(), net.kPrivateKey);
+  EXPECT_EQ(net.bench.database.findRecordByName("Garage"), net.bench.database.findRecordByMac(kAvNewcomer));
+  EXPECT_EQ(net.password(kAvNewcomer), PrivateAv::kNewPassword);
+  EXPECT_EQ(net.password(kAvMember), "");
+  EXPECT_EQ(cleared, 1) << "a record now carries the name: the list is rebuilt";
+  EXPECT_EQ(refreshed, 1);
+}
+
 }  // namespace
 }  // namespace corvane::security::testing

@@ -24,8 +24,14 @@ std::string passwordOf(ScenarioMembership& bench, const Mac& mac) {
   return {};
 }
 
+std::string recordName(const store::DeviceDatabase& database, const Mac& mac) {
+  const int index = database.findRecordByMac(mac);
+  return index ? std::string(discovery::fixedText(database.record(index - 1).recordName)) : "(no record)";
+}
+
 // Step 5 of both set buttons, then "Set All Devices" with the database's records.
-AllDevicesOutcome setAll(ScenarioMembership& bench, const std::string& name) {
+template <typename Bench>
+AllDevicesOutcome setAll(Bench& bench, const std::string& name) {
   storeCardNetworkName(bench.discovery, name);
   const AllDevicesOutcome outcome =
       setAllDevices(bench.ui, bench.keys, collectDeviceJobs(bench.database), bench.cardNetworkName());
@@ -63,17 +69,21 @@ TEST_F(HomeAv, SetLocalDeviceOnlyPutsTheLocalDeviceAloneOnTheNewNetwork) {
   EXPECT_EQ(local->recordKey, deriveNetworkMembershipKey("Corvane Attic"));
 }
 
+// The local device confirms every key it relays; a device counts as added
+// only when the new network lists it, and the box names the others.
 TEST(HomeAvAll, SetAllDevicesReportsByHowManyRecordsJoined) {
   struct Case {
     const char* what;
     std::map<int, std::string> passwords;  // remote index -> password; missing: the right one
     bool clearDatabase;
     std::vector<bool> joins;  // per remote
-    const char* message;
+    const char* message;      // followed by a line for each device not added
   };
   const Case cases[] = {
       {"every password right", {}, false, {true, true, true}, "All Devices are successfully added to the network."},
       {"one wrong", {{1, "WRONG-PASS-WORD-0000"}}, false, {true, false, true},
+       "Some Devices could not be added to your network."},
+      {"one empty, one wrong", {{0, ""}, {1, "WRONG-PASS-WORD-0000"}}, false, {false, false, true},
        "Some Devices could not be added to your network."},
       {"empty database", {}, true, {false, false, false}, "All Devices are successfully added to the network."},
   };
@@ -94,9 +104,12 @@ TEST(HomeAvAll, SetAllDevicesReportsByHowManyRecordsJoined) {
       const store::DeviceRecord* record = bench.database.recordAt(bench.database.findRecordByMac(kRemotes[i]));
       EXPECT_EQ(discovery::fixedText(record->recordNetworkName) == "Corvane Cellar", c.joins[i]) << c.what;
     }
+    std::string expected = c.message;
+    for (int i = 0; i < 3 && !c.clearDatabase; ++i)
+      if (!c.joins[i]) expected += "\n" + recordName(bench.database, kRemotes[i]) + " (" + formatMac(kRemotes[i]) + ")";
     const auto messages = bench.ui.messages();
     ASSERT_EQ(messages.size(), 1u) << c.what;
-    EXPECT_EQ(messages[0].text, c.message) << c.what;
+    EXPECT_EQ(messages[0].text, expected) << c.what;
     EXPECT_EQ(bench.ui.busyDepth(), 0);
   }
 }
@@ -121,47 +134,70 @@ TEST_F(HomeAv, AvPasswordIsStoredWithoutAnyExchange) {
   EXPECT_TRUE(bench.network->wire().sentFrames("sim0").empty());
 }
 
-// A station on another network, found by its password alone.
-class AvAdd : public ::testing::Test {
- protected:
-  static constexpr char kNewPassword[] = "GARG-EPAS-SWRD-0001";
-  void SetUp() override {
-    bench.addCard(avAdapter(kLocal, "KQWJ-RMTB-HZEX-PLNA", "HomePlugAV", bench.clock));
-    bench.addRemote(newcomer);
-    bench.scan();
-    bench.ui.clear();
+TEST(AvAdd, TheNameAndPasswordGoOnlyToTheStationThatJoined) {
+  // The command line and the Scan button clear presence before the add.
+  for (const bool presenceCleared : {false, true}) {
+    SCOPED_TRACE(presenceCleared ? "presence cleared" : "right after the scan");
+    PrivateAv net;
+    ASSERT_EQ(net.bench.cardNetworkName(), "Corvane Private");
+    if (presenceCleared) discovery::clearRemotePresence(net.bench.discovery.currentNetwork());
+    bool named = false;
+    ASSERT_TRUE(addDevice(net.bench.flow, "Garage", PrivateAv::kNewPassword, named));
+    EXPECT_TRUE(named);
+    EXPECT_EQ(net.texts(), std::vector<std::string>{"Device was added to your network."});
+    EXPECT_EQ(net.newcomer->nmk(), net.kPrivateKey);
+    EXPECT_EQ(recordName(net.bench.database, kRemotes[2]), "Garage");
+    EXPECT_EQ(net.password(kRemotes[2]), PrivateAv::kNewPassword);
+    EXPECT_NE(recordName(net.bench.database, kRemotes[0]), "Garage");
+    EXPECT_EQ(net.password(kRemotes[0]), "");
+    EXPECT_EQ(net.bench.database.findRecordByName("Garage"), net.bench.database.findRecordByMac(kRemotes[2]));
+
+    // Each record now carries its own device's password.
+    net.bench.givePassword(kRemotes[0], PrivateAv::kMemberPassword);
+    net.bench.ui.clear();
+    setAll(net.bench, "Corvane Cellar");
+    const KeyBlock cellar = deriveNetworkMembershipKey("Corvane Cellar");
+    EXPECT_EQ(net.local->nmk(), cellar);
+    EXPECT_EQ(net.member->nmk(), cellar);
+    EXPECT_EQ(net.newcomer->nmk(), cellar);
+    EXPECT_EQ(net.texts(), std::vector<std::string>{"All Devices are successfully added to the network."});
   }
-  WireMembership bench;
-  std::shared_ptr<sim::AvDevice> newcomer = avAdapter(kRemotes[2], kNewPassword, "Neighbours Net", bench.clock);
-};
-
-TEST_F(AvAdd, TheStationTakesTheNetworkAndItsNameAtTheNextRefresh) {
-  bool named = true;
-  ASSERT_TRUE(addDevice(bench.flow, "Garage", kNewPassword, named));
-  EXPECT_FALSE(named) << "the add itself learns no address";
-  EXPECT_EQ(newcomer->nmk(), kPublicKey);
-  EXPECT_TRUE(bench.ui.messages().empty());
-  EXPECT_TRUE(bench.discovery.pendingAssignment.pending);
-
-  bench.refreshCycles(1);
-  EXPECT_FALSE(bench.discovery.pendingAssignment.pending);
-  const store::DeviceRecord* record = bench.database.recordAt(bench.database.findRecordByMac(kRemotes[2]));
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(discovery::fixedText(record->recordName), "Garage");
-  EXPECT_EQ(discovery::fixedText(record->devicePassword), kNewPassword);
 }
 
-TEST_F(AvAdd, AWrongPasswordAddsNothing) {
+TEST(AvAdd, WithoutANewStationNothingIsNamed) {
+  struct Case {
+    const char* what;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"a password nobody has", "NOTA-PASS-WORD-0000"},
+      {"the password of a station already there", PrivateAv::kMemberPassword},
+  };
+  for (const Case& c : cases) {
+    PrivateAv net;
+    bool named = true;
+    EXPECT_FALSE(addDevice(net.bench.flow, "Garage", c.password, named)) << c.what;
+    EXPECT_FALSE(named) << c.what;
+    EXPECT_EQ(net.texts(), std::vector<std::string>{"No new device joined your network.\nPlease check the password "
+                                                    "and that the device is plugged in."})
+        << c.what;
+    EXPECT_EQ(net.bench.database.findRecordByName("Garage"), 0) << c.what;
+    EXPECT_EQ(net.password(kRemotes[0]), "") << c.what;
+    EXPECT_EQ(net.newcomer->nmk(), deriveNetworkMembershipKey("Elsewhere")) << c.what;
+    EXPECT_EQ(net.member->nmk(), net.kPrivateKey) << c.what;
+  }
+}
+
+TEST(AvAdd, AFailedLocalKeyReadStopsTheAdd) {
+  PrivateAv net;
+  net.dropKeyReads = true;
+  net.bench.refreshCycles(1);
+  ASSERT_FALSE(net.bench.discovery.avNetworkKeyRead());
   bool named = true;
-  EXPECT_FALSE(addDevice(bench.flow, "Garage", "NOT-THE-PASSWORD", named));
-  EXPECT_EQ(newcomer->nmk(), deriveNetworkMembershipKey("Neighbours Net"));
-  EXPECT_FALSE(bench.discovery.pendingAssignment.pending);
-  const auto messages = bench.ui.messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text,
-            "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your Device "
-            "Connection.");
-  EXPECT_EQ(messages[0].caption, "Attention!");
+  EXPECT_FALSE(addDevice(net.bench.flow, "Garage", PrivateAv::kNewPassword, named));
+  EXPECT_EQ(net.texts(), std::vector<std::string>{kAddFailedText});
+  EXPECT_EQ(net.newcomer->nmk(), deriveNetworkMembershipKey("Elsewhere"));
+  EXPECT_EQ(net.bench.database.findRecordByName("Garage"), 0);
 }
 
 }  // namespace

@@ -181,6 +181,36 @@ TEST(Hp1Local, ALocalDeviceWithoutReadableParametersCannotBeSet) {
   EXPECT_EQ(messages[0].icon, MessageIcon::Error);
 }
 
+// Every key-slot frame carries parameters from the local device's image:
+// before the device gave them, nothing is sent and each command says so.
+TEST(Hp1Local, WithoutTheLocalParametersNoKeyIsSentAnywhere) {
+  WireMembership bench;
+  auto local = hp1Adapter(kLocal, false, kLocalPassword, "HomePlug");
+  auto remote = hp1Adapter(kRemote, false, kRemotePassword, "HomePlug");
+  bench.addCard(local);
+  bench.addRemote(remote);
+  ASSERT_TRUE(bench.discovery.runFullScanStep());
+  ASSERT_FALSE(bench.discovery.parameterImageCaptured());
+  bench.givePassword(kRemote, kRemotePassword);
+  bench.wire.clearSentFrames(discovery::testing::cardName(0));
+  storeCardNetworkName(bench.discovery, "Corvane Shed");
+
+  EXPECT_FALSE(setLocalDeviceOnly(bench.ui, bench.keys, bench.database, "Corvane Shed"));
+  const AllDevicesOutcome all = setAllDevices(bench.ui, bench.keys, collectDeviceJobs(bench.database), "Corvane Shed");
+  EXPECT_FALSE(all.started);
+  bool named = true;
+  EXPECT_FALSE(addDevice(bench.flow, "Study", kStrangerPassword, named));
+
+  std::vector<std::string> texts;
+  for (const auto& m : bench.ui.messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Unable to complete the command.", "Unable to complete the command.",
+                                             kAddFailedText}));
+  EXPECT_TRUE(bench.sentOfType(0, 0x04).empty()) << "no key-slot frame";
+  EXPECT_EQ(local->slotKey(1), hp1KeyOf("HomePlug"));
+  EXPECT_EQ(local->slotKey(0), local->deviceKey());
+  EXPECT_EQ(remote->slotKey(1), hp1KeyOf("HomePlug"));
+}
+
 TEST(Hp1Local, AReadBackThatDiffersIsLoggedAndRetried) {
   Hp1Network net(false);
   // The image no longer matches the device: every reply differs.

@@ -72,13 +72,12 @@ class MembershipBench : public Base {
     refreshCycles(1);
   }
 
-  // Scan cycles whose list refresh hands out a pending add, as the Main page's does.
+  // Scan cycles whose list refresh gives new devices records, as the Main page's does.
   void refreshCycles(int fullSteps) {
     int seen = 0;
     this->discovery.services.refreshDeviceViews = [&](int phase) {
       if (phase == discovery::kFullStepPhase) ++seen;
-      discovery::recordNewDevices(this->database, this->discovery.currentNetwork(),
-                                  &this->discovery.pendingAssignment);
+      discovery::recordNewDevices(this->database, this->discovery.currentNetwork());
     };
     for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) this->discovery.scanTimerTick();
     this->discovery.services.refreshDeviceViews = nullptr;
@@ -111,5 +110,42 @@ class MembershipBench : public Base {
 
 using ScenarioMembership = MembershipBench<ScenarioBench>;
 using WireMembership = MembershipBench<DiscoveryBench>;
+
+inline const Mac kAvLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};
+inline const Mac kAvMember{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x02};
+inline const Mac kAvNewcomer{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x04};
+
+// The local adapter and one station on "Corvane Private", a second station
+// on "Elsewhere": the add must find the second by its password alone.
+struct PrivateAv {
+  static constexpr char kMemberPassword[] = "MEMB-ERPA-SSWR-D001";
+  static constexpr char kNewPassword[] = "GARG-EPAS-SWRD-0001";
+  PrivateAv() {
+    bench.addCardDroppingKeyReads(local, dropKeyReads);
+    bench.addRemote(member);
+    bench.addRemote(newcomer);
+    store::DeviceRecord mine;
+    mine.recordMac = kAvLocal;
+    discovery::setFixedText(mine.recordName, "Device 1");
+    discovery::setFixedText(mine.recordNetworkName, "Corvane Private");
+    mine.recordKey = kPrivateKey;
+    bench.database.appendRecord(mine);
+    bench.scan();
+    bench.ui.clear();
+  }
+  std::string password(const Mac& mac) { return bench.storedPassword(mac); }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& m : bench.ui.messages()) out.push_back(m.text);
+    return out;
+  }
+
+  const KeyBlock kPrivateKey = deriveNetworkMembershipKey("Corvane Private");
+  WireMembership bench;
+  bool dropKeyReads = false;
+  std::shared_ptr<sim::AvDevice> local = avAdapter(kAvLocal, "KQWJ-RMTB-HZEX-PLNA", "Corvane Private", bench.clock);
+  std::shared_ptr<sim::AvDevice> member = avAdapter(kAvMember, kMemberPassword, "Corvane Private", bench.clock);
+  std::shared_ptr<sim::AvDevice> newcomer = avAdapter(kAvNewcomer, kNewPassword, "Elsewhere", bench.clock);
+};
 
 }  // namespace corvane::security::testing

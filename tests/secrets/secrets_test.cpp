@@ -5,6 +5,7 @@
 // the AV upgrade's backup of the device's parameter block, which is the
 // device's own configuration), and those files are the owner's alone.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "platform/atomic_file.h"
 #include "security/keys.h"
 #include "sim/av_images.h"
+#include "sim/scenario.h"
 #include "store/database.h"
 #include "store/preferences.h"
 #include "support/temp_folder.h"
@@ -41,8 +43,8 @@ const char* const kPasswords[] = {
     "HPLC-RMTE-PASS-0002", "HPLC-RMTE-PASS-0003", "WRONG-PASS-WORD-0000",
 };
 // Every private network the workflows meet or form; their keys are secret.
-const char* const kNetworkNames[] = {"Corvane Private", "Secret Attic", "Secret Cellar", "Secret Garage",
-                                     "Secret Upgrade"};
+const char* const kNetworkNames[] = {"Corvane Private", "Secret Apart", "Secret Attic", "Secret Cellar",
+                                     "Secret Garage", "Secret Upgrade"};
 
 // Inputs in the workflows' arguments: "@in/" a file of the test's, "@work/" a file in the working folder.
 constexpr std::string_view kInput = "@in/";
@@ -55,17 +57,22 @@ struct Workflow {
   int status;  // the exit status that shows the workflow did its work
 };
 
+// "private-av" with the station 00:B0:52:5C:A0:02 on a network of its own,
+// so that add-device finds a new device by its password.
+constexpr char kApartAv[] = "@in/apart-av.json";
+constexpr char kApartStation[] = "00:B0:52:5C:A0:02";
+
 // One line per workflow.
 const Workflow kWorkflows[] = {
-    {"scan", "private-av", {"scan", "--cycles", "2", "--json"}, 0},
-    {"add-device", "private-av", {"add-device", "--name", "Kitchen", "--password", "DVGH-XSYC-MUFR-TKLB"}, 0},
-    {"verify-password", "private-av", {"verify-password", "00:B0:52:5C:A0:03", "NBZE-WQJA-LHPT-CVRY"}, 0},
-    {"verify-password, wrong", "private-av", {"verify-password", "00:B0:52:5C:A0:04", "WRONG-PASS-WORD-0000"}, 0},
+    {"scan", kApartAv, {"scan", "--cycles", "2", "--json"}, 0},
+    {"add-device", kApartAv, {"add-device", "--name", "Kitchen", "--password", "DVGH-XSYC-MUFR-TKLB"}, 0},
+    {"verify-password", kApartAv, {"verify-password", "00:B0:52:5C:A0:03", "NBZE-WQJA-LHPT-CVRY"}, 0},
+    {"verify-password, wrong", kApartAv, {"verify-password", "00:B0:52:5C:A0:04", "WRONG-PASS-WORD-0000"}, 0},
     // Devices without a password stay behind: only some join.
-    {"set-network --all", "private-av", {"set-network", "Secret Attic", "--all"}, 1},
-    {"set-network --local-only", "private-av", {"set-network", "Secret Cellar", "--local-only"}, 0},
-    {"report", "private-av", {"report", "--out", "@work/report.txt"}, 0},
-    {"upgrade-av", "private-av", {"upgrade-av", "--nvm", "@in/new.nvm", "--pib", "@in/new.pib", "--yes"}, 0},
+    {"set-network --all", kApartAv, {"set-network", "Secret Attic", "--all"}, 1},
+    {"set-network --local-only", kApartAv, {"set-network", "Secret Cellar", "--local-only"}, 0},
+    {"report", kApartAv, {"report", "--out", "@work/report.txt"}, 0},
+    {"upgrade-av", kApartAv, {"upgrade-av", "--nvm", "@in/new.nvm", "--pib", "@in/new.pib", "--yes"}, 0},
     {"scan, Turbo", "turbo", {"scan", "--cycles", "1"}, 0},
     {"add-device, Turbo", "turbo", {"add-device", "--name", "Den", "--password", "TRBO-RMTE-PASS-0003"}, 0},
     {"set-network, Turbo", "turbo", {"set-network", "Secret Garage", "--all"}, 1},
@@ -166,7 +173,10 @@ bool holdsSecretsByDesign(const fs::path& path) {
 }
 
 std::vector<std::string> argumentsOf(const Workflow& w, const TempFolder& inputs, const TempFolder& work) {
-  std::vector<std::string> argv{kCli, "--simulate", w.scenario, "--workdir", work.file("")};
+  const std::string scenario = w.scenario;
+  std::vector<std::string> argv{kCli, "--simulate",
+                                scenario.starts_with(kInput) ? inputs.file(scenario.substr(kInput.size())) : scenario,
+                                "--workdir", work.file("")};
   for (const std::string& arg : w.args) {
     if (arg.starts_with(kInput)) argv.push_back(inputs.file(arg.substr(kInput.size())));
     else if (arg.starts_with(kWork)) argv.push_back(work.file(arg.substr(kWork.size())));
@@ -179,6 +189,11 @@ void writeInputs(const TempFolder& inputs) {
   const auto save = [&](const std::string& name, const Bytes& bytes) {
     ASSERT_TRUE(writeFileAtomically(inputs.file(name), bytes)) << name;
   };
+  nlohmann::json apart = nlohmann::json::parse(sim::scenarioJson("private-av"));
+  for (auto& device : apart["devices"])
+    if (device["mac"] == kApartStation) device["network"] = "Secret Apart";
+  const std::string apartText = apart.dump(2);
+  save(std::string(kApartAv).substr(kInput.size()), Bytes(apartText.begin(), apartText.end()));
   save("new.nvm", sim::makeFirmwareImage("INT6400-MAC-5-2-5203-01-SECRETS", 8192));
   save("new.pib", sim::makeParameterBlock(kAvLocal, security::deriveNetworkMembershipKey("Secret Upgrade")));
   save("mac.img", Bytes(3000, 0x42));
@@ -246,7 +261,7 @@ TEST(Secrets, WorkflowsLeaveNoPasswordOrKeyOutsideTheDatabase) {
     EXPECT_TRUE(seen.searched.count(discovery::kScanLogFileName)) << scenario << ": the scan log was searched too";
     const std::vector<std::string> held = secretsIn(secrets, seen.database);
     EXPECT_FALSE(held.empty()) << "the " << scenario << " database holds what its workflows handled";
-    if (scenario == "private-av") {
+    if (scenario == kApartAv) {
       // The search finds the secrets where they are by design.
       EXPECT_NE(std::find(held.begin(), held.end(), "password DVGH-XSYC-MUFR-TKLB as text"), held.end());
       EXPECT_NE(std::find(held.begin(), held.end(), "network key of 'Secret Cellar' as raw bytes"), held.end());

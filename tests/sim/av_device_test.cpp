@@ -121,7 +121,9 @@ TEST_F(AvDeviceTest, SetKeyMovesOnlyTheStationWhoseAddressAndAccessKeyMatch) {
     const Frame confirm = run.ask(avRequest(run.local, run.card, kSetKey, setKeyBody(newKey, c.protection, target, dak)));
     ASSERT_FALSE(confirm.empty());
     EXPECT_EQ(sourceOf(confirm), run.local);  // the local device confirms, whoever took the key
-    EXPECT_EQ(statusOf(confirm) == 0, c.moves >= 0);
+    // A key relayed under an access key is confirmed once it went out: the
+    // local device cannot know whether any station took it.
+    EXPECT_EQ(statusOf(confirm) == 0, c.protection == kProtectWithDak || c.moves >= 0);
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(scenario.avDevice(macs[i])->nmk(), i == c.moves ? newKey : publicKey) << i;
 

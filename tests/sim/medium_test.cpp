@@ -115,7 +115,7 @@ TEST(Medium, LossKeepsAKeyFromReachingTheRemoteAdapter) {
                                       setKeyBody(security::deriveNetworkMembershipKey("Lost Net"), kProtectWithDak,
                                                  kRemote, security::deriveDeviceAccessKey(password))));
   ASSERT_FALSE(f.empty());
-  EXPECT_NE(f[20], 0);
+  EXPECT_EQ(f[20], 0) << "the local adapter confirms the relay all the same";
   EXPECT_EQ(scenario.avDevice(kRemote)->nmk(), before);
 }
 

@@ -32,7 +32,7 @@ std::string fixed(double value, int decimals) {
 nlohmann::ordered_json directionJson(const DirectionQuality& d) {
   return {{"rateMbps", std::stod(fixed(d.rateMbps, 1))},
           {"averageBits", std::stod(fixed(d.averageBits, 2))},
-          {"slots", d.slots},
+          {"slots", d.slotCount},
           {"bits", d.bitsPerCarrier}};
 }
 
@@ -76,7 +76,7 @@ void printCsv(std::ostream& out, const LinkQuality& q) {
 void printText(std::ostream& out, const LinkQuality& q, const Mac& local) {
   auto line = [&](const char* name, const DirectionQuality& d) {
     out << name << fixed(d.rateMbps, 1) << " Mbit/s, " << fixed(d.averageBits, 2) << " bits per carrier on average, "
-        << d.slots << (d.slots == 1 ? " tone-map slot\n" : " tone-map slots\n");
+        << d.slotCount << (d.slotCount == 1 ? " tone-map slot\n" : " tone-map slots\n");
   };
   out << "Link between the local adapter " << formatMac(local) << " and " << formatMac(q.station) << '\n';
   line("  Transmit: ", q.transmit);

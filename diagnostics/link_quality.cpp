@@ -48,7 +48,7 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
     total += bits;
     used += bits > 0 ? 1 : 0;
   }
-  out.slots = static_cast<int>(slots);
+  out.slotCount = static_cast<int>(slots);
   out.rateMbps /= static_cast<double>(slots);
   out.averageBits = used == 0 ? 0.0 : total / static_cast<double>(used);
   return true;

@@ -18,7 +18,7 @@ struct DirectionQuality {
   std::vector<double> bitsPerCarrier;  // mme::kCarrierCount values, the mean over the slots
   double averageBits = 0;              // over the carriers that carry anything
   double rateMbps = 0;                 // the mean of the slots' rates
-  int slots = 0;
+  int slotCount = 0;
 };
 
 struct LinkQuality {

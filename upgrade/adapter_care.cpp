@@ -18,6 +18,8 @@ CareResult careRequest(const UpgradeServices& services, const LocalTarget& local
   CareResult result;
   {
     std::lock_guard lock(services.deviceLock);
+    // A restart ends any module transfer; one the scan left behind would refuse a station's answer.
+    services.layer.clearTransferState();
     std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
     const std::size_t length = encode(services.link().cardMac(local.card), device, frame);
     if (length == 0 || !services.link().sendFrame(local.card, frame.data(), static_cast<std::uint16_t>(length)))

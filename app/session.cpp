@@ -22,7 +22,9 @@ void Session::resolveFolders() {
 }
 
 void Session::loadPreferences() {
-  preferences_ = store::loadPreferences(folders_.workingFolder);
+  std::vector<std::string> notes;
+  preferences_ = store::loadPreferences(folders_.workingFolder, &notes);
+  for (const std::string& note : notes) ui_->messageBox(note, "Attention!", MessageIcon::Warning);
   autoScan_.setAutoScan(preferences_.autoScan != 0);
 }
 

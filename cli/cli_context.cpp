@@ -91,6 +91,13 @@ int CliContext::prepare(bool usesCards) {
   return kExitOk;
 }
 
+store::Preferences CliContext::loadPreferences() {
+  std::vector<std::string> notes;
+  store::Preferences preferences = store::loadPreferences(workdir_.string(), &notes);
+  for (const std::string& note : notes) error(note);
+  return preferences;
+}
+
 link::CaptureBackend& CliContext::backend() {
   if (!backend_) {
     capture_ = link::setUpCapture(programPath_);

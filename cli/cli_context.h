@@ -14,6 +14,7 @@
 #include "link/capture_backend.h"
 #include "link/capture_setup.h"
 #include "platform/clock.h"
+#include "store/preferences.h"
 
 namespace corvane::cli {
 
@@ -42,6 +43,8 @@ class CliContext {
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
 
+  // The working folder's preferences; what was not taken as it stands is said on standard error.
+  store::Preferences loadPreferences();
   // "corvane-cli: <text>" on standard error.
   void error(std::string_view text);
   // The command's leftover arguments: false after a usage message.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
@@ -12,21 +13,22 @@ namespace corvane::cli {
 
 namespace {
 
-std::optional<security::KeyBlock> deriveKey(const std::string& kind, const std::string& text,
-                                            std::size_t& length) {
-  if (kind == "nmk") {
-    length = security::kAvKeyLength;
-    return security::deriveNetworkMembershipKey(text);
-  }
-  if (kind == "dak") {
-    length = security::kAvKeyLength;
-    return security::deriveDeviceAccessKey(text);
-  }
-  if (kind == "hp1") {
-    length = security::kHp1KeyLength;
-    return security::deriveHomePlug1Key(text);
-  }
-  return std::nullopt;
+struct KindRow {
+  std::string_view name;
+  security::KeyKind kind;
+  std::size_t keyLength;
+};
+
+constexpr KindRow kKinds[] = {
+    {"nmk", security::KeyKind::NetworkMembership, security::kAvKeyLength},
+    {"dak", security::KeyKind::DeviceAccess, security::kAvKeyLength},
+    {"hp1", security::KeyKind::HomePlug1, security::kHp1KeyLength},
+};
+
+const KindRow* findKind(const std::string& name) {
+  for (const KindRow& row : kKinds)
+    if (row.name == name) return &row;
+  return nullptr;
 }
 
 }  // namespace
@@ -39,13 +41,20 @@ int runKeys(CliContext& context, Arguments& args) {
     context.error("keys: give the kind of key (nmk, dak or hp1) and the text to derive it from");
     return kExitUsage;
   }
-  std::size_t length = 0;
-  const std::optional<security::KeyBlock> key = deriveKey(*kind, *text, length);
-  if (!key) {
+  const KindRow* row = findKind(*kind);
+  if (!row) {
     context.error("keys: unknown kind of key \"" + *kind + "\" (nmk, dak or hp1)");
     return kExitUsage;
   }
-  context.out() << security::keyHex(key->data(), length) << "\n";
+  const std::optional<security::KeyBlock> key = security::deriveCheckedKey(row->kind, *text);
+  if (!key) {
+    // Cut to fit, a longer text would give the key of another text.
+    context.error("keys: the text for " + *kind + " must be 1 to " +
+                  std::to_string(security::derivationTextLimit(row->kind)) + " bytes; it is " +
+                  std::to_string(text->size()));
+    return kExitUsage;
+  }
+  context.out() << security::keyHex(key->data(), row->keyLength) << "\n";
   return kExitOk;
 }
 

@@ -15,6 +15,7 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/discovery_input.h"
 #include "platform/atomic_file.h"
+#include "platform/terminal_text.h"
 #include "store/preferences.h"
 
 namespace corvane::cli {
@@ -41,7 +42,7 @@ void markPresentDevicesSeen(ScanRun& run, std::int64_t now) {
 int runReport(CliContext& context, Arguments& args) {
   const std::optional<std::string> outPath = args.value("--out");
   if (!context.finishArguments(args, "report")) return kExitUsage;
-  const store::Preferences preferences = store::loadPreferences(context.workdir().string());
+  const store::Preferences preferences = context.loadPreferences();
   ScanRun run(context, preferences);
   const ScanRun::Result result = run.scan(kReportCycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
@@ -56,18 +57,24 @@ int runReport(CliContext& context, Arguments& args) {
   };
   services.lock = &run.lock();
   diagnostics::Diagnostics report(services, diagnostics::currentHostInfo(app::currentProgramPath()), ui);
-  const std::string text = report.reportText().value_or("");
-  run.finish();
+  // Device texts in the report are shown escaped, never obeyed by a terminal that shows the file.
+  const std::string text = escapeControlCharacters(report.reportText().value_or(""));
+  const bool saved = run.finish();
 
   if (!outPath) {
     context.out() << text << (text.ends_with('\n') ? "" : "\n");
-    return kExitOk;
+    return saved ? kExitOk : kExitNotSaved;
   }
-  if (!writeFileAtomically(*outPath, text)) {
-    context.error("report: the report could not be written to " + *outPath);
-    return kExitFailure;
+  switch (writeToTarget(*outPath, text)) {
+    case TargetWrite::Written: return saved ? kExitOk : kExitNotSaved;
+    case TargetWrite::Refused:
+      context.error("report: " + *outPath +
+                    " is neither a regular file nor a pipe or terminal with a reader; the report is not written");
+      return kExitUsage;
+    case TargetWrite::Failed: break;
   }
-  return kExitOk;
+  context.error("report: the report could not be written to " + *outPath);
+  return kExitNotSaved;
 }
 
 }  // namespace corvane::cli

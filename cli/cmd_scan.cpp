@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/scan_run.h"
 #include "discovery/discovery.h"
+#include "platform/terminal_text.h"
 #include "store/database.h"
 #include "store/preferences.h"
 
@@ -107,7 +109,7 @@ void printJson(std::ostream& out, const std::vector<CardReport>& cards) {
       << "\n";
 }
 
-void printText(std::ostream& out, const std::vector<CardReport>& cards) {
+void printLines(std::ostream& out, const std::vector<CardReport>& cards) {
   if (cards.empty()) out << "No Ethernet cards found.\n";
   for (const CardReport& card : cards) {
     out << "Card " << card.index << ": " << card.interface << " (" << card.mac << ")\n";
@@ -130,6 +132,13 @@ void printText(std::ostream& out, const std::vector<CardReport>& cards) {
           << (r.present ? "present" : "absent") << "  " << r.type << "  " << r.rateMbps << " Mbit/s  " << r.vendor
           << (r.firmware.empty() ? "" : "  ") << r.firmware << "\n";
   }
+}
+
+void printText(std::ostream& terminal, const std::vector<CardReport>& cards) {
+  // Names, firmware and vendor texts come from devices and files: shown escaped, never obeyed.
+  std::ostringstream out;
+  printLines(out, cards);
+  terminal << escapeControlCharacters(out.str());
 }
 
 CardReport reportCard(ScanRun& run, int card) {
@@ -180,7 +189,7 @@ int runScan(CliContext& context, Arguments& args) {
     context.error("scan: --cycles needs a whole number from 0 to " + std::to_string(kMaxCycles));
     return kExitUsage;
   }
-  const store::Preferences preferences = store::loadPreferences(context.workdir().string());
+  const store::Preferences preferences = context.loadPreferences();
   ScanRun run(context, preferences);
   const ScanRun::Result result = run.scan(*cycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
@@ -190,13 +199,13 @@ int runScan(CliContext& context, Arguments& args) {
     if (json) printJson(context.out(), cards);
     return kExitNoPermission;
   }
-  run.finish();
+  const bool saved = run.finish();
   json ? printJson(context.out(), cards) : printText(context.out(), cards);
   if (result == ScanRun::Result::NoLocalDevice) {
     context.error("no powerline adapter answered on any card");
     return kExitFailure;
   }
-  return kExitOk;
+  return saved ? kExitOk : kExitNotSaved;
 }
 
 }  // namespace corvane::cli

@@ -18,6 +18,7 @@
 #include "discovery/discovery.h"
 #include "link/device_lock.h"
 #include "mme/message_layer.h"
+#include "platform/atomic_file.h"
 #include "store/database.h"
 #include "upgrade/av_upgrade.h"
 #include "upgrade/discovery_local_device.h"
@@ -100,6 +101,14 @@ bool prepareStack(CliContext& context, UpgradeStack& stack) {
   return true;
 }
 
+// A firmware file that is not a regular file of a size it can have is named, before any device is touched.
+bool fileUsable(CliContext& context, const std::string& what, const std::string& path, std::size_t limit) {
+  const ReadStatus status = probeRegularFile(path, limit);
+  if (status == ReadStatus::Ok) return true;
+  context.error(readProblemText(status, what, path, limit));
+  return false;
+}
+
 }  // namespace
 
 int runUpgradeAv(CliContext& context, Arguments& args) {
@@ -112,6 +121,9 @@ int runUpgradeAv(CliContext& context, Arguments& args) {
     ui.messageBox(upgrade::kTextSelectFiles, upgrade::kCaptionStop, MessageIcon::Error, MessageButtons::Ok);
     return kExitUsage;
   }
+  if (!fileUsable(context, "the firmware image", *nvm, upgrade::kFirmwareImageReadLimit) ||
+      !fileUsable(context, "the parameter block", *pib, upgrade::kParameterBlockReadLimit))
+    return kExitUsage;
   UpgradeStack stack(context, ui);
   if (!prepareStack(context, stack)) return kExitFailure;
   const upgrade::UpgradeServices services = servicesFor(context, stack, ui);
@@ -145,6 +157,9 @@ int runUpgradeTurbo(CliContext& context, Arguments& args) {
   const std::string image = args.value("--img").value_or("");
   const std::string config = args.value("--cfg").value_or("");
   if (!context.finishArguments(args, "upgrade-turbo")) return kExitUsage;
+  if ((!image.empty() && !fileUsable(context, "the Turbo image", image, upgrade::kTurboImageReadLimit)) ||
+      (!config.empty() && !fileUsable(context, "the Turbo configuration", config, upgrade::kTurboConfigReadLimit)))
+    return kExitUsage;
   TerminalUserInterface ui(context.err(), false);
   UpgradeStack stack(context, ui);
   if (!prepareStack(context, stack)) return kExitFailure;

@@ -34,12 +34,20 @@ constexpr Command kCommands[] = {
      "NAME: 4 to 24 characters from space to 0x7F. --all puts every device whose password is in the\n"
      "device database on the network, then the local device. Exit status 1 when a device did not join.",
      runSetNetwork},
-    {"add-device", "--name NAME --password PW", "Add the device with that device password to your network.",
-     "The device is found by its password alone and recorded as NAME (at most 31 characters).",
+    {"add-device", "--name NAME [--password-file FILE | --password PW]",
+     "Add the device with that device password to your network.",
+     "The device is found by its password alone and recorded as NAME (at most 31 characters).\n"
+     "The password is read from FILE (its first line), or else from standard input (typed without\n"
+     "echo on a terminal). --password PW also works, but other users can see it in the process list.",
      runAddDevice},
-    {"verify-password", "MAC PW", "Check the device password of the device with that MAC address.",
+    {"verify-password", "MAC [--password-file FILE | PW]",
+     "Check the device password of the device with that MAC address.",
      "The password is stored in the device's record. HomePlug 1.0 and Turbo devices are asked at once;\n"
-     "a HomePlug AV device takes it with set-network --all.",
+     "a HomePlug AV device takes it with set-network --all. MAC is one device's address: broadcast,\n"
+     "multicast and all-zero addresses are refused. The password is read from FILE (its first line),\n"
+     "or else from standard input (typed without echo on a terminal); PW on the command line also\n"
+     "works, but other users can see it in the process list. Exit status 3 when the database\n"
+     "could not be written (the password is then not stored).",
      runVerifyPassword},
     {"report", "[--out FILE]", "Write the diagnostics report of this computer and the devices.",
      "Scans each card with a local device for one cycle, as scan does (new devices get records and the\n"
@@ -118,7 +126,8 @@ void printHelp(std::ostream& out) {
   }
   out << "\n" << kGlobalOptions
       << "\nExit status: 0 success, 1 the operation failed, 2 a wrong command line or a command\n"
-         "not available yet, 4 no card could be opened because this user may not capture.\n"
+         "not available yet, 3 the work was done but a file it writes (the device database, the\n"
+         "report) could not be written, 4 no card could be opened because this user may not capture.\n"
          "The cards are reached through the capture helper corvane-capture, which members of the\n"
          "group corvane may run.\n";
 }

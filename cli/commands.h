@@ -15,9 +15,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;       // the operation failed
 inline constexpr int kExitUsage = 2;         // the command line was wrong
 inline constexpr int kExitNotAvailable = 2;  // the command is not built yet
-inline constexpr int kExitNoPermission = 4;
+inline constexpr int kExitNotSaved = 3;      // the work was done but its file (database, report) was not written
+inline constexpr int kExitNoPermission = 4;  // cards exist, but this user may not capture on any
 // The version of the JSON that cards and scan print (packaging/schema/corvane-cli.schema.json).
-inline constexpr int kJsonSchemaVersion = 1;  // cards exist, but this user may not capture on any
+inline constexpr int kJsonSchemaVersion = 1;
 
 class CliContext;
 using CommandFn = int (*)(CliContext& context, Arguments& args);

@@ -29,7 +29,7 @@ MessageAnswer CliUserInterface::messageBox(const std::string& text, const std::s
 
 DeviceSession::DeviceSession(CliContext& context)
     : context_(context),
-      preferences_(store::loadPreferences(context.workdir().string())),
+      preferences_(context.loadPreferences()),
       ui_(context.out(), context.err()),
       link_(context.backend(), context.clock()),
       layer_(link_),

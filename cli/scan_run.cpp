@@ -24,7 +24,9 @@ ScanRun::ScanRun(CliContext& context, const store::Preferences& preferences)
       layer_(link_),
       database_(databasePath(context, preferences), ui_),
       discovery_(link_, layer_, database_, lock_) {
-  vendors_.loadVendorTable((context.workdir() / store::kVendorTableFileName).string());
+  std::string problem;
+  vendors_.loadVendorTable((context.workdir() / store::kVendorTableFileName).string(), &problem);
+  if (!problem.empty()) context.error(problem);
   discovery_.settings.diagnosticsLevel = preferences.diagnosticsLevel;
   discovery_.settings.workingFolder = context.workdir().string();
   database_.detection.openAllCards = [this] { link_.openAllCards(); };
@@ -81,11 +83,12 @@ ScanRun::Result ScanRun::scan(int cycles) {
   return Result::Scanned;
 }
 
-void ScanRun::finish() {
+bool ScanRun::finish() {
   std::lock_guard hold(lock_);
   discovery_.stopScanning();
-  if (database_.saveDatabase(discovery_.currentCard(), discovery_.cards()) == store::SaveResult::Failed)
-    context_.error("the device database " + database_.path() + " could not be written");
+  if (database_.saveDatabase(discovery_.currentCard(), discovery_.cards()) != store::SaveResult::Failed) return true;
+  context_.error("the device database " + database_.path() + " could not be written");
+  return false;
 }
 
 }  // namespace corvane::cli

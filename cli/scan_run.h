@@ -26,8 +26,8 @@ class ScanRun {
   // finds the local devices and scans each card that has one for `cycles`
   // cycles; every device seen gets a record.
   Result scan(int cycles);
-  // Stops the engine and saves the database (an error message when it could not be written).
-  void finish();
+  // Stops the engine and saves the database; false after an error message when it could not be written.
+  bool finish();
 
   discovery::Discovery& discovery() { return discovery_; }
   link::Link& link() { return link_; }

@@ -1,5 +1,7 @@
 #include "qos/qos_engine.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <span>
 
@@ -207,6 +209,16 @@ std::string QosEngine::resolveMac(std::string_view address) {
   return {};
 }
 
+namespace {
+
+// Exactly four decimal numbers from 0 to 255 with dots between ("192.168" and "999.300.1.1" are not).
+bool isDottedIpv4(std::string_view text) {
+  in_addr parsed{};
+  return ::inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+}
+
+}  // namespace
+
 std::unique_lock<link::DeviceLock> QosEngine::tryDeviceLock() {
   if (!services_.deviceLock) return {};
   std::unique_lock lock(*services_.deviceLock, std::try_to_lock);
@@ -215,9 +227,17 @@ std::unique_lock<link::DeviceLock> QosEngine::tryDeviceLock() {
   return lock;
 }
 
-void QosEngine::confirmRule(RuleKind kind, std::string_view address, std::string_view code) {
+bool QosEngine::confirmRule(RuleKind kind, std::string_view address, std::string_view code) {
+  const bool sound = kind == RuleKind::Ip ? isDottedIpv4(address) : parseMac(address).has_value();
+  if (!sound) {
+    if (services_.ui)
+      services_.ui->messageBox(kind == RuleKind::Ip ? kIpAddressExpectedText : kMacAddressExpectedText,
+                               kAttentionCaption, MessageIcon::Warning);
+    return false;
+  }
   putRuleEntry(listOf(kind, ipRules_, macRules_), address, code);
   rulesChanged_ = true;
+  return true;
 }
 
 void QosEngine::deleteRule(RuleKind kind, std::string_view key) {

@@ -28,6 +28,10 @@ inline constexpr char kRuleTool[] = "int6krule.exe";
 inline constexpr char kDropCode[] = "Drop";  // applyRule: remove the rule
 inline constexpr char kUnknownPriorityName[] = "???";
 inline constexpr char kAttentionCaption[] = "Attention!";
+inline constexpr char kIpAddressExpectedText[] =
+    "Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.";
+inline constexpr char kMacAddressExpectedText[] =
+    "Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.";
 inline constexpr char kRuleToolMissingText[] = "No rule sent: int6krule is not in the Toolkit folder";
 
 inline constexpr int kStationWaitPasses = 60;      // int6kstat runs before a rule is given up
@@ -110,7 +114,9 @@ class QosEngine {
 
   // The page's commands.
   void setRuleMode(RuleKind mode) { ruleMode_ = mode; }
-  void confirmRule(RuleKind kind, std::string_view address, std::string_view code);
+  // Stores the rule; false, after a message saying what is expected, for an
+  // address that is not a dotted IPv4 address or a MAC address of the list's kind.
+  bool confirmRule(RuleKind kind, std::string_view address, std::string_view code);
   void deleteRule(RuleKind kind, std::string_view key);
   // Apply before its timer: saves both files, returns the progress range's end.
   int startApply();

@@ -343,13 +343,14 @@ void QosPage::onConfirm() {
   const RuleKind kind = engine_->ruleMode();
   const QString address = addressBoxText(kind);
   const QString code = selectedCode();
+  // A malformed address is refused with a message; the edit stays open to be put right.
+  if (!engine_->confirmRule(kind, address.toStdString(), code.toStdString())) return;
   if (kind == RuleKind::Ip) {
     BusyCursor busy(session_.ui());  // the new row's address is resolved
     addIpRuleRow(address, code);
   } else {
     addMacRuleRow(address, code);
   }
-  engine_->confirmRule(kind, address.toStdString(), code.toStdString());
   setPageMode(PageMode::View);
 }
 

@@ -1,6 +1,7 @@
 #include "qos/rule_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +34,14 @@ std::string rulePath(const std::string& settingFolder, const std::string& name) 
 
 // Opens (creating it empty when missing) and reads at most `limit` bytes.
 bool readHead(const std::string& path, std::size_t limit, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Non-blocking, so that a FIFO in the file's place cannot hold the open; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   text.assign(limit, '\0');
   std::size_t got = 0;
   bool ok = true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <vector>
 
@@ -73,7 +73,10 @@ std::string dataLine(int kind, std::span<const std::uint8_t> bytes) {
 
 std::vector<std::string> readLogLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
+  std::vector<std::uint8_t> bytes;
+  // A log the program wrote is at most that many lines of that length; a bigger one is started anew.
+  if (!readWholeFile(path, bytes, kParameterLogReadLimit)) return lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (lines.size() < static_cast<std::size_t>(kParameterLogMaxLines) && std::getline(in, line))
     lines.push_back(line.substr(0, kParameterLogLineLength));
@@ -89,7 +92,7 @@ KeyBlock keyFromImage(const discovery::ParameterImage& image, std::size_t offset
 }  // namespace
 
 std::string parameterLogPath(const std::string& workingFolder, std::string_view programTitle) {
-  std::string name = std::string(programTitle) + kParameterLogExtension;
+  std::string name = fileNameFromTitle(programTitle) + kParameterLogExtension;
   if (workingFolder.empty()) return name;
   return workingFolder + (workingFolder.back() == '/' ? "" : "/") + name;
 }
@@ -371,7 +374,9 @@ bool KeySetting::joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std:
   const Family kind = family();
   KeyBlock networkKey;
   if (!networkName) {
-    networkKey = makeTestNetworkKey(kind);
+    const std::optional<KeyBlock> testKey = makeTestNetworkKey(kind);
+    if (!testKey) return false;  // never a fixed key in its place
+    networkKey = *testKey;
   } else if (kind == Family::Av && add) {
     // The device joins the network the local device is on: a key not read is no key.
     if (!discovery_.avNetworkKeyRead()) return false;

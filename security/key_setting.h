@@ -65,7 +65,9 @@ inline constexpr int kLogSetNek = 2;
 inline constexpr char kParameterLogExtension[] = ".log";
 inline constexpr int kParameterLogMaxLines = 50;
 inline constexpr std::size_t kParameterLogLineLength = 200;
-inline constexpr int kParameterLogKeptLines = 20;  // from the third to the twentieth
+inline constexpr int kParameterLogKeptLines = 20;
+// The largest log the program writes, with room for line ends; a larger file is not read.
+inline constexpr std::size_t kParameterLogReadLimit = 4 * kParameterLogMaxLines * (kParameterLogLineLength + 2);  // from the third to the twentieth
 
 // How long a workflow looks for stations in the AV local device's network
 // information: at most this many reads, this far apart, within this time.

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,8 +15,11 @@ namespace {
 constexpr std::uint8_t kDakSalt[8] = {0x08, 0x85, 0x6D, 0xAF, 0x7C, 0xF5, 0x81, 0x85};
 constexpr std::uint8_t kNmkSalt[8] = {0x08, 0x85, 0x6D, 0xAF, 0x7C, 0xF5, 0x81, 0x86};
 constexpr int kRounds = 1000;
-constexpr std::size_t kMaxAvText = 64;   // the AV derivations' text buffer
-constexpr std::size_t kMaxHp1Text = 55;  // text, salt and terminator in 64 bytes
+constexpr std::size_t kMaxAvText = kMaxAvDerivationText;
+constexpr std::size_t kMaxHp1Text = kMaxHp1DerivationText;
+
+bool systemRandom(std::uint8_t* bytes, std::size_t n) { return RAND_bytes(bytes, static_cast<int>(n)) == 1; }
+std::atomic<RandomSource> randomSource{systemRandom};
 
 // PBKDF1: D = H(text || salt), then D = H(D) for the remaining rounds.
 std::vector<std::uint8_t> pbkdf1(const EVP_MD* md, std::string_view text, const std::uint8_t* salt,
@@ -78,21 +82,35 @@ KeyBlock defaultNetworkKey(Family family) {
                               : deriveHomePlug1Key(kDefaultHp1NetworkName);
 }
 
-KeyBlock makeTestNetworkKey(Family family) {
+void setRandomSource(RandomSource source) { randomSource.store(source ? source : systemRandom); }
+
+std::optional<KeyBlock> makeTestNetworkKey(Family family) {
   const KeyBlock publicKey = defaultNetworkKey(family);
   const std::size_t length = family == Family::Turbo ? kHp1KeyLength : kAvKeyLength;
   KeyBlock key{};
   do {
     key.fill(0);
-    if (RAND_bytes(key.data(), static_cast<int>(length)) != 1) {
-      // The secure source failing is not something to paper over with a clock seed.
-      std::fputs("makeTestNetworkKey: the system's random source failed\n", stderr);
-      key.fill(0);
-      key[0] = static_cast<std::uint8_t>(publicKey[0] ^ 0xFF);
-      return key;
+    if (!randomSource.load()(key.data(), length)) {
+      // A fixed or clock-seeded key would be guessable: no key at all.
+      std::fputs("corvane: the system's random source failed, so no test network key could be made\n", stderr);
+      return std::nullopt;
     }
   } while (std::memcmp(key.data(), publicKey.data(), kHp1KeyLength) == 0);
   return key;
+}
+
+std::size_t derivationTextLimit(KeyKind kind) {
+  return kind == KeyKind::HomePlug1 ? kMaxHp1DerivationText : kMaxAvDerivationText;
+}
+
+std::optional<KeyBlock> deriveCheckedKey(KeyKind kind, std::string_view text) {
+  if (text.empty() || text.size() > derivationTextLimit(kind)) return std::nullopt;
+  switch (kind) {
+    case KeyKind::NetworkMembership: return deriveNetworkMembershipKey(text);
+    case KeyKind::DeviceAccess: return deriveDeviceAccessKey(text);
+    case KeyKind::HomePlug1: return deriveHomePlug1Key(text);
+  }
+  return std::nullopt;
 }
 
 bool validatePassword(const char* text) {

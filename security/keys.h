@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace corvane::security {
@@ -38,8 +39,25 @@ KeyBlock deriveDeviceKey(std::string_view devicePassword, Family family);
 // The public default network key of the family ("HomePlugAV" / "HomePlug").
 KeyBlock defaultNetworkKey(Family family);
 // Random bytes from the system's secure source (8 for Turbo, 16 otherwise),
-// never equal to the family's default key in the first 8 bytes.
-KeyBlock makeTestNetworkKey(Family family);
+// never equal to the family's default key in the first 8 bytes; none, after
+// a message on standard error, when the source fails.
+std::optional<KeyBlock> makeTestNetworkKey(Family family);
+
+// The secure source: fills n bytes, false when it cannot. Replaceable so that
+// a failing source can be tested; nullptr restores the system's.
+using RandomSource = bool (*)(std::uint8_t* bytes, std::size_t n);
+void setRandomSource(RandomSource source);
+
+// The longest texts the derivations take: text, salt and terminator share a
+// 64-byte work area for HomePlug 1.0; the AV text buffer holds 64 bytes.
+inline constexpr std::size_t kMaxHp1DerivationText = 55;
+inline constexpr std::size_t kMaxAvDerivationText = 64;
+enum class KeyKind { NetworkMembership, DeviceAccess, HomePlug1 };
+std::size_t derivationTextLimit(KeyKind kind);
+// The key of a text given from outside (the command line): none for an empty
+// text or one longer than the derivation takes, which is never cut to fit.
+// The derivations above take texts the password rules already bounded.
+std::optional<KeyBlock> deriveCheckedKey(KeyKind kind, std::string_view text);
 
 // The password rule for device passwords and network names: 4 to 24 bytes,
 // each from 0x20 to 0x7F. On failure one message goes to standard output.

@@ -27,11 +27,11 @@ std::vector<Mac> KeySetting::awaitAvStations(const std::function<bool(const std:
   const std::uint64_t start = link_.clock().nowMs();
   std::vector<Mac> last;
   for (int read = 0; read < kStationListReads && !deadlinePassed(start, kStationListWaitMs); ++read) {
+    if (read > 0) link_.clock().sleepMs(kStationListPauseMs);
     if (const auto stations = readAvStations()) {
       last = *stations;
       if (enough(last)) break;
     }
-    link_.clock().sleepMs(kStationListPauseMs);
   }
   return last;
 }

@@ -5,9 +5,11 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/atomic_file.h"
 #include "sim/hp1_device.h"
 
 namespace corvane::sim {
@@ -116,6 +118,11 @@ struct ScenarioError {
   std::string text;
 };
 
+// The ranges of the numbers a scenario gives: delays up to a minute, rates up to 10 Gbit/s.
+constexpr double kLongestDelayMs = 60000;
+constexpr double kFastestRateMbps = 10000;
+constexpr double kMostCards = 63;
+
 [[noreturn]] void fail(const std::string& where, const std::string& what) { throw ScenarioError{where + ": " + what}; }
 
 void allowOnly(const json& object, const std::set<std::string>& keys, const std::string& where) {
@@ -131,6 +138,30 @@ T field(const json& object, const char* key, T fallback, const std::string& wher
     return object.at(key).get<T>();
   } catch (const json::exception&) {
     fail(where, std::string("field \"") + key + "\" has the wrong type");
+  }
+}
+
+// A number within its field's range; a value out of range, a fraction for a
+// whole-number field, or a number too large for any type is refused by name,
+// never wrapped or cut. The fallback is returned when the field is absent.
+template <typename T>
+T numberField(const json& object, const char* key, T fallback, const std::string& where, double low, double high) {
+  if (!object.contains(key)) return fallback;
+  const json& value = object.at(key);
+  const auto refuse = [&] {
+    std::ostringstream range;
+    range << low << " to " << high;
+    fail(where, std::string("field \"") + key + "\" must be a number from " + range.str() + ", not " + value.dump());
+  };
+  if (!value.is_number()) refuse();
+  const double number = value.get<double>();
+  if (!(number >= low && number <= high)) refuse();
+  if constexpr (std::is_integral_v<T>) {
+    if (value.is_number_float() && number != static_cast<double>(static_cast<long long>(number))) refuse();
+    return static_cast<T>(value.is_number_unsigned() ? static_cast<long long>(value.get<unsigned long long>())
+                                                     : value.get<long long>());
+  } else {
+    return static_cast<T>(number);
   }
 }
 
@@ -205,9 +236,9 @@ class Reader {
     const json& f = root.at("faults");
     allowOnly(f, {"loss", "duplication", "delayMs", "localToo"}, "faults");
     MediumFaults faults;
-    faults.lossRate = field<double>(f, "loss", 0.0, "faults");
-    faults.duplicationRate = field<double>(f, "duplication", 0.0, "faults");
-    faults.extraDelayMs = field<unsigned>(f, "delayMs", 0, "faults");
+    faults.lossRate = numberField<double>(f, "loss", 0.0, "faults", 0, 1);
+    faults.duplicationRate = numberField<double>(f, "duplication", 0.0, "faults", 0, 1);
+    faults.extraDelayMs = numberField<unsigned>(f, "delayMs", 0, "faults", 0, kLongestDelayMs);
     faults.localToo = field<bool>(f, "localToo", false, "faults");
     if (faults.lossRate < 0 || faults.lossRate > 1 || faults.duplicationRate < 0 || faults.duplicationRate > 1)
       fail("faults", "rates lie from 0 to 1");
@@ -238,7 +269,7 @@ class Reader {
       fail(where, "00:B0:52:00:00:00 to 03 are reserved addresses");
     claim(info.mac, where);
     info.password = requiredText(d, "password", where);
-    info.card = field<int>(d, "card", -1, where);
+    info.card = numberField<int>(d, "card", -1, where, 0, kMostCards);
     if (info.card >= static_cast<int>(scenario_.cards().size())) fail(where, "no such card");
     if (info.card >= 0 && scenario_.cards()[info.card].localDevice) fail(where, "the card already has a device");
     const std::string family = requiredText(d, "family", where);
@@ -270,8 +301,8 @@ class Reader {
     config.nmk = networkKey(d, info, where);
     config.chipId = chipField(d, where);
     config.firmwareText = field<std::string>(d, "firmware", "", where);
-    config.configBlockStatus = field<int>(d, "configStatus", 0, where);
-    config.rebootMs = field<unsigned>(d, "rebootMs", config.rebootMs, where);
+    config.configBlockStatus = numberField<int>(d, "configStatus", 0, where, 0, 255);
+    config.rebootMs = numberField<unsigned>(d, "rebootMs", config.rebootMs, where, 0, kLongestDelayMs);
     config.standardOnly = field<bool>(d, "standardOnly", false, where);
     if (config.configBlockStatus < 0 || config.configBlockStatus > 255) fail(where, "configStatus is one byte");
     return makeAvDevice(config, clock_);
@@ -283,12 +314,12 @@ class Reader {
     config.turbo = info.family == DeviceFamily::Turbo;
     config.devicePassword = info.password;
     config.networkKey = networkKey(d, info, where);
-    config.deviceKind = field<int>(d, "kind", config.turbo ? kTurboDeviceKind : kHp1DeviceKind, where);
+    config.deviceKind = numberField<int>(d, "kind", config.turbo ? kTurboDeviceKind : kHp1DeviceKind, where, 0, 255);
     config.firmwareText = field<std::string>(d, "firmware", config.firmwareText, where);
     config.vendorText = field<std::string>(d, "vendor", config.vendorText, where);
     config.productText = field<std::string>(d, "product", config.productText, where);
-    config.versionMajor = field<int>(d, "versionMajor", config.versionMajor, where);
-    config.versionMinor = field<int>(d, "versionMinor", config.versionMinor, where);
+    config.versionMajor = numberField<int>(d, "versionMajor", config.versionMajor, where, 0, 255);
+    config.versionMinor = numberField<int>(d, "versionMinor", config.versionMinor, where, 0, 255);
     return makeHp1Device(config);
   }
 
@@ -296,8 +327,8 @@ class Reader {
     allowOnly(r, {"from", "to", "mbps"}, where);
     const Mac from = macField(r, "from", where);
     const Mac to = macField(r, "to", where);
-    const double mbps = field<double>(r, "mbps", -1.0, where);
-    if (mbps < 0) fail(where, "mbps is missing or negative");
+    if (!r.contains("mbps")) fail(where, "field \"mbps\" is missing");
+    const double mbps = numberField<double>(r, "mbps", 0.0, where, 0, kFastestRateMbps);
     scenario_.medium().setRate(from, to, mbps);
   }
 
@@ -350,7 +381,7 @@ std::unique_ptr<Scenario> parseScenario(const std::string& jsonText, const std::
                                         std::string& error) {
   try {
     const json root = json::parse(jsonText);
-    const unsigned latency = root.is_object() ? field<unsigned>(root, "latencyMs", 1, "scenario") : 1;
+    const unsigned latency = root.is_object() ? numberField<unsigned>(root, "latencyMs", 1, "scenario", 0, kLongestDelayMs) : 1;
     auto scenario = std::make_unique<Scenario>(root.is_object() ? root.value("name", name) : name, latency);
     Reader(*scenario, clock).read(root);
     return scenario;
@@ -365,16 +396,19 @@ std::unique_ptr<Scenario> parseScenario(const std::string& jsonText, const std::
 std::unique_ptr<Scenario> loadScenario(const std::string& nameOrFile, Clock& clock, std::string& error) {
   const std::string named = scenarioJson(nameOrFile);
   if (!named.empty()) return parseScenario(named, nameOrFile, clock, error);
-  std::ifstream in(nameOrFile, std::ios::binary);
-  if (!in) {
+  std::vector<std::uint8_t> bytes;
+  const ReadStatus status = readRegularFile(nameOrFile, bytes, kScenarioFileReadLimit);
+  if (status == ReadStatus::Missing) {
     std::string known;
     for (const auto& n : scenarioNames()) known += (known.empty() ? "" : ", ") + n;
     error = "\"" + nameOrFile + "\" is neither a scenario (" + known + ") nor a readable file";
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseScenario(text.str(), nameOrFile, clock, error);
+  if (status != ReadStatus::Ok) {
+    error = readProblemText(status, "the scenario file", nameOrFile, kScenarioFileReadLimit);
+    return nullptr;
+  }
+  return parseScenario(std::string(bytes.begin(), bytes.end()), nameOrFile, clock, error);
 }
 
 std::string simCardInterface(int index) { return "sim" + std::to_string(index); }

@@ -63,7 +63,9 @@ std::string scenarioJson(const std::string& name);
 // Nothing, with a message in `error`, when the text is not a sound scenario.
 std::unique_ptr<Scenario> parseScenario(const std::string& jsonText, const std::string& name, Clock& clock,
                                         std::string& error);
-// A name of scenarioNames(), or else the path of a JSON file.
+// A scenario file of many devices is a few KiB; anything past this is not one.
+inline constexpr std::size_t kScenarioFileReadLimit = 1u << 20;
+// A name of scenarioNames(), or else the path of a JSON file (a regular file of at most the limit).
 std::unique_ptr<Scenario> loadScenario(const std::string& nameOrFile, Clock& clock, std::string& error);
 
 // Card interface defaults: "sim<N>", 02:43:56:53:00:<N+1>, and a description

@@ -1,6 +1,11 @@
 #include "store/database.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -17,6 +22,33 @@ constexpr std::size_t kLayoutSize = 2 * kRemoteListColumns * 4 + 4 + 4;
 constexpr std::size_t kFullFileSize =
     kRecordsOffset + kMaxDeviceRecords * kDeviceRecordSize + kLayoutSize;
 
+// Why a file was not read whole, for the message that says what was kept.
+std::string damageText(LoadResult result, std::int32_t version) {
+  switch (result) {
+    case LoadResult::FreshStart:
+      return "its version is " + std::to_string(version) + ", not " + std::to_string(kDatabaseVersion);
+    case LoadResult::CountRefused: return "its record count is out of range";
+    case LoadResult::Truncated: return "it ends too early";
+    case LoadResult::Loaded: break;
+  }
+  return {};
+}
+
+// "<path>.damaged-YYYYMMDD-HHMMSS", with "-2", "-3", ... when that is taken.
+std::string keptCopyPath(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+  std::string candidate = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::symlink_status(candidate, ec).type() != std::filesystem::file_type::not_found; ++n)
+    candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
+
 template <std::size_t N>
 void readInts(ByteReader& in, std::array<std::int32_t, N>& values) {
   for (auto& value : values) value = in.le32s();
@@ -30,7 +62,7 @@ void writeInts(ByteWriter& out, const std::array<std::int32_t, N>& values) {
 }  // namespace
 
 std::string databaseFileName(std::string_view programTitle) {
-  return std::string(programTitle) + kDatabaseExtension;
+  return fileNameFromTitle(programTitle) + kDatabaseExtension;
 }
 
 DeviceDatabase::DeviceDatabase(std::string path, UserInterface& ui)
@@ -117,19 +149,50 @@ SaveResult DeviceDatabase::saveDatabase(std::int32_t currentCard,
   // Device passwords and network keys: owner-only, replaced as a whole.
   if (!writeFileAtomically(path_, encode(currentCard, cards), FileMode::OwnerOnly)) {
     ui_.messageBox(kWriteRecoveryText, kProblemCaption, MessageIcon::Error);
+    saveFailed_ = true;
     return SaveResult::Failed;
   }
   return SaveResult::Saved;
 }
 
 LoadResult DeviceDatabase::loadDatabase(std::int32_t& currentCard, discovery::CardNetworks& cards) {
+  // A save killed midway left its temporary copy (passwords and keys in it).
+  removeStaleTemporaries(path_);
   std::vector<std::uint8_t> bytes;
-  if (!readWholeFile(path_, bytes)) {
+  const ReadStatus status = readRegularFile(path_, bytes, kFullFileSize);
+  if (status != ReadStatus::Ok) {
     initialDetection(currentCard, cards);
     applyColumnLayout();
+    if (status == ReadStatus::TooLarge)
+      keepDamagedFile("it is larger than a device database can be", 0);
+    else if (status != ReadStatus::Missing)
+      ui_.messageBox(readProblemText(status, "The device database", path_, kFullFileSize) +
+                         ". The device list starts empty.",
+                     kAttentionCaption, MessageIcon::Warning);
     return LoadResult::FreshStart;
   }
-  return decode(bytes, currentCard, cards);
+  keepCopy_ = false;
+  version_ = 0;
+  const LoadResult result = decode(bytes, currentCard, cards);
+  if (result != LoadResult::Loaded && (result != LoadResult::CountRefused || keepCopy_))
+    keepDamagedFile(damageText(result, version_), count_);
+  return result;
+}
+
+void DeviceDatabase::keepDamagedFile(const std::string& why, int taken) {
+  const std::string kept = keptCopyPath(path_);
+  std::string text = std::string(kReadRecoveryText) + "\n\nThe device database " + path_ +
+                     " could not be read whole: " + why + ".\n";
+  // Moved aside rather than copied: the next save writes a new file and the damaged one stays as it was.
+  if (::rename(path_.c_str(), kept.c_str()) == 0) {
+    ::chmod(kept.c_str(), S_IRUSR | S_IWUSR);
+    text += "The file as it was is kept in " + kept + ".\n";
+  } else {
+    text += "It could not be kept aside as " + kept + ": copy it before the next save replaces it.\n";
+  }
+  text += std::to_string(taken) + (taken == 1 ? " device record" : " device records") +
+          " before the damage were taken.";
+  ui_.messageBox(text, kAttentionCaption, MessageIcon::Warning);
 }
 
 // Every field is taken only when it was read whole; the first short read ends
@@ -138,10 +201,11 @@ LoadResult DeviceDatabase::decode(const std::vector<std::uint8_t>& bytes, std::i
                                   discovery::CardNetworks& cards) {
   ByteReader in(bytes);
   const std::int32_t version = in.le32s();
+  version_ = version;
   if (!in.ok()) return LoadResult::Truncated;
   if (version < kDatabaseVersion) {
     initialDetection(currentCard, cards);
-    ui_.messageBox(kReadRecoveryText, kAttentionCaption, MessageIcon::Warning);
+    keepCopy_ = true;
     return LoadResult::FreshStart;
   }
   const std::int32_t card = in.le32s();
@@ -161,9 +225,15 @@ LoadResult DeviceDatabase::decode(const std::vector<std::uint8_t>& bytes, std::i
   // Zero is an emptied table, saved as such.
   const bool refused = count < 0 || count > static_cast<std::int32_t>(kMaxDeviceRecords);
   if (refused) {
-    ui_.messageBox(kReadRecoveryText, kProblemCaption, MessageIcon::Warning);
-    // The layout follows the records the count names, so step over them.
-    if (count > 0) in.skip(static_cast<std::size_t>(count) * kDeviceRecordSize);
+    // The records the file holds are whole whatever the count says: as many
+    // as fit before the layout, up to the table's size; the rest are stepped over.
+    const std::size_t room = bytes.size() > kRecordsOffset + kLayoutSize ? bytes.size() - kRecordsOffset - kLayoutSize : 0;
+    const std::size_t held = room / kDeviceRecordSize;
+    const auto taken = static_cast<std::int32_t>(std::min(held, kMaxDeviceRecords));
+    keepCopy_ = held > 0;  // with a wrong count, which records were meant is not known
+    if (!readRecords(in, taken)) return LoadResult::Truncated;
+    in.skip((held - static_cast<std::size_t>(taken)) * kDeviceRecordSize);
+    if (!keepCopy_) ui_.messageBox(kReadRecoveryText, kProblemCaption, MessageIcon::Warning);
   } else if (!readRecords(in, count)) {
     return LoadResult::Truncated;
   }

@@ -120,9 +120,13 @@ class DeviceDatabase {
   std::int32_t sortColumn = 1;
 
   // Reads the file into the records, the layout, `currentCard` and `cards`.
+  // A file that was not read whole is moved aside as "<path>.damaged-<date>"
+  // (owner-only) and a message says so and how many records were taken.
   LoadResult loadDatabase(std::int32_t& currentCard, discovery::CardNetworks& cards);
   // Replaces the file as a whole (owner-only); an empty table is saved as such.
   SaveResult saveDatabase(std::int32_t currentCard, const discovery::CardNetworks& cards);
+  // Whether any save since the load failed (a workflow may save more than once).
+  bool saveFailed() const { return saveFailed_; }
   // Fresh start: detection on every card, network names by family, no records.
   void initialDetection(std::int32_t& currentCard, discovery::CardNetworks& cards);
 
@@ -138,12 +142,19 @@ class DeviceDatabase {
                     discovery::CardNetworks& cards);
   bool readRecords(ByteReader& in, std::int32_t count);
   void applyColumnLayout() const;
+  // Moves a file that could not be read whole aside (owner-only) and tells the user where.
+  void keepDamagedFile(const std::string& why, int taken);
 
   std::string path_;
   UserInterface& ui_;
   std::array<DeviceRecord, kMaxDeviceRecords> records_{};
   int count_ = 0;
   ColumnLayout columnLayout_;
+  // Of the last decode: the version read, and whether the file must be kept aside (records in it were
+  // not taken as the file states them).
+  std::int32_t version_ = 0;
+  bool saveFailed_ = false;
+  bool keepCopy_ = false;
 };
 
 }  // namespace corvane::store

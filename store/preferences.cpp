@@ -1,6 +1,7 @@
 #include "store/preferences.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
@@ -20,6 +21,35 @@ void readText(ByteReader& reader, std::size_t offset, char (&field)[N]) {
   reader.seek(offset);
   reader.bytes(field, N);
   field[N - 1] = '\0';  // a field without its NUL would run into the next one
+}
+
+// The longest scan period that still ends a cycle within minutes: a phase lasts period² × 10 / 7 ms.
+constexpr std::int32_t kScanPeriodMax = 100;
+constexpr std::uint16_t kIconSizeMax = 256;
+constexpr std::int16_t kLogoPositionMax = 4096;
+
+// A value outside the range any window can use takes its default, and a note says so.
+template <typename T>
+void keepInRange(T& value, long long low, long long high, T fallback, const char* name,
+                 std::vector<std::string>* notes) {
+  if (value >= low && value <= high) return;
+  if (notes)
+    notes->push_back(std::string("The preference ") + name + " is " + std::to_string(value) + ", outside " +
+                     std::to_string(low) + " to " + std::to_string(high) + "; the default " +
+                     std::to_string(fallback) + " is used.");
+  value = fallback;
+}
+
+void checkRanges(Preferences& p, std::vector<std::string>* notes) {
+  const Preferences d = defaultPreferences();
+  // At or below zero it is raised to 1, as ever; only too long a period falls back.
+  keepInRange(p.scanPeriod, std::numeric_limits<std::int32_t>::min(), kScanPeriodMax, d.scanPeriod, "scanPeriod",
+              notes);
+  keepInRange(p.iconSize, 0, kIconSizeMax, d.iconSize, "iconSize", notes);
+  keepInRange(p.smallLogoX, -kLogoPositionMax, kLogoPositionMax, d.smallLogoX, "smallLogoX", notes);
+  keepInRange(p.smallLogoY, -kLogoPositionMax, kLogoPositionMax, d.smallLogoY, "smallLogoY", notes);
+  keepInRange(p.bigLogoX, -kLogoPositionMax, kLogoPositionMax, d.bigLogoX, "bigLogoX", notes);
+  keepInRange(p.bigLogoY, -kLogoPositionMax, kLogoPositionMax, d.bigLogoY, "bigLogoY", notes);
 }
 
 void applyAdjustments(Preferences& p) {
@@ -55,7 +85,7 @@ Preferences defaultPreferences() {
   return p;
 }
 
-Preferences decodePreferences(const std::vector<std::uint8_t>& bytes) {
+Preferences decodePreferences(const std::vector<std::uint8_t>& bytes, std::vector<std::string>* notes) {
   namespace off = prefs_offset;
   Preferences p;
   ByteReader r(bytes.data(), bytes.size());
@@ -84,17 +114,20 @@ Preferences decodePreferences(const std::vector<std::uint8_t>& bytes) {
   at(off::kOemOui).bytes(p.oemOui, kOemOuiSize);
   readText(r, off::kOemVendorName, p.oemVendorName);
   readText(r, off::kNoticeText, p.noticeText);
+  checkRanges(p, notes);
   applyAdjustments(p);
   return p;
 }
 
-Preferences loadPreferences(const std::string& workingFolder) {
-  const auto path = std::filesystem::path(workingFolder) / kPreferencesFileName;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return defaultPreferences();
+Preferences loadPreferences(const std::string& workingFolder, std::vector<std::string>* notes) {
+  const std::string path = (std::filesystem::path(workingFolder) / kPreferencesFileName).string();
   std::vector<std::uint8_t> bytes;
-  if (!readWholeFile(path.string(), bytes)) return defaultPreferences();
-  return decodePreferences(bytes);
+  const ReadStatus status = readRegularFile(path, bytes, kPreferencesReadLimit);
+  if (status == ReadStatus::Ok) return decodePreferences(bytes, notes);
+  if (status != ReadStatus::Missing && notes)
+    notes->push_back(readProblemText(status, "The preferences file", path, kPreferencesReadLimit) +
+                     "; the default preferences are used.");
+  return defaultPreferences();
 }
 
 std::vector<std::uint8_t> encodePreferences(const Preferences& p) {

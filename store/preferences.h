@@ -11,6 +11,8 @@ namespace corvane::store {
 
 inline constexpr char kPreferencesFileName[] = "OEMPrefs.dat";
 inline constexpr std::size_t kPreferencesFileSize = 294;
+// The record with room for what a maker's tool may pad it with; a larger file is not a preferences file.
+inline constexpr std::size_t kPreferencesReadLimit = 4096;
 
 // Widths of the text and byte fields, NUL included for texts.
 inline constexpr std::size_t kMakerWebAddressSize = 64;
@@ -79,13 +81,15 @@ struct Preferences {
 // The values used when there is no preferences file (adjustments applied).
 Preferences defaultPreferences();
 
-// Reads "OEMPrefs.dat" from the folder: defaults when it cannot be opened,
-// zero for every field a short file does not hold, then the adjustments.
-Preferences loadPreferences(const std::string& workingFolder);
+// Reads "OEMPrefs.dat" from the folder: defaults when it is missing, not a
+// regular file or longer than the record; zero for every field a short file
+// does not hold; values out of their range take their defaults; then the
+// adjustments. Each thing not taken as it stands adds a sentence to `notes`.
+Preferences loadPreferences(const std::string& workingFolder, std::vector<std::string>* notes = nullptr);
 
-// Decodes a preferences record (any length; missing fields are zero) and
-// applies the adjustments.
-Preferences decodePreferences(const std::vector<std::uint8_t>& bytes);
+// Decodes a preferences record (any length; missing fields are zero), checks
+// the ranges and applies the adjustments.
+Preferences decodePreferences(const std::vector<std::uint8_t>& bytes, std::vector<std::string>* notes = nullptr);
 
 // The 294-byte record of the values, field by field (tests and fixtures).
 std::vector<std::uint8_t> encodePreferences(const Preferences& preferences);

@@ -45,10 +45,16 @@ bool parseVendorLine(std::string_view line, VendorEntry& entry) {
   return true;
 }
 
-bool VendorTable::loadVendorTable(const std::string& path) {
+bool VendorTable::loadVendorTable(const std::string& path, std::string* problem) {
   entries_.clear();
   std::vector<std::uint8_t> bytes;
-  if (!readWholeFile(path, bytes)) return false;
+  const ReadStatus status = readRegularFile(path, bytes, kVendorTableReadLimit);
+  if (status != ReadStatus::Ok) {
+    if (problem && status != ReadStatus::Missing)
+      *problem = readProblemText(status, "The vendor table", path, kVendorTableReadLimit) +
+                 "; every device is shown as " + kDefaultVendorName + ".";
+    return false;
+  }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::size_t start = 0;
   while (start < text.size()) {

@@ -17,6 +17,8 @@ inline constexpr char kVendorTableFileName[] = "OUIList.txt";
 inline constexpr std::size_t kVendorNameLength = 11;  // characters kept of a name
 inline constexpr char kDefaultVendorName[] = "Intellon";
 inline constexpr std::size_t kOuiSize = 3;
+// Every 24-bit prefix once, at about 20 bytes a line, fits in 8 MiB a few times over the registry's size.
+inline constexpr std::size_t kVendorTableReadLimit = 8u << 20;
 
 struct VendorEntry {
   std::uint32_t prefix = 0;  // first address byte most significant
@@ -29,8 +31,9 @@ bool parseVendorLine(std::string_view line, VendorEntry& entry);
 class VendorTable {
  public:
   // Reads every line of the file up to the first one that does not match;
-  // a missing file leaves the table empty. False when the file is missing.
-  bool loadVendorTable(const std::string& path);
+  // a missing file leaves the table empty. False when the file is missing;
+  // for any other file that is not read (not a regular file, too large) `problem` says why.
+  bool loadVendorTable(const std::string& path, std::string* problem = nullptr);
   // The maker's own prefix gives its name; then the table; then "Intellon".
   std::string lookupVendor(const Mac& mac, std::span<const std::uint8_t, kOuiSize> oemOui,
                            std::string_view oemVendorName) const;

@@ -32,9 +32,12 @@ struct UpgradeFiles {
 
 // Reads and checks both files and stamps the block; the message of the first problem, or null.
 const char* loadFiles(const AvUpgradeRequest& request, const Mac& destination, UpgradeFiles& files) {
-  if (!readWholeFile(request.nvmFilePath, files.image)) return kTextCannotOpenFirmware;
+  if (!readWholeFile(request.nvmFilePath, files.image, kFirmwareImageReadLimit)) return kTextCannotOpenFirmware;
   if (!firmwareImageSound(files.image)) return kTextWrongNvmHeader;
-  if (!readWholeFile(request.pibFilePath, files.block)) return kTextCannotOpenPib;
+  // A file larger than any parameter block is not one; it is not read whole to find that out.
+  const ReadStatus pibRead = readRegularFile(request.pibFilePath, files.block, kParameterBlockReadLimit);
+  if (pibRead == ReadStatus::TooLarge) return kTextPibOperation;
+  if (pibRead != ReadStatus::Ok) return kTextCannotOpenPib;
   // Checked before anything is written: the device would take whatever it is sent.
   if (!discovery::parameterBlockSound(files.block)) return kTextPibOperation;
   discovery::ParameterBlock pib;

@@ -12,6 +12,11 @@
 
 namespace corvane::upgrade {
 
+// The largest files an upgrade reads: a firmware image fills at most the
+// adapter's flash (a few MiB); a parameter block is at most 16 KiB.
+inline constexpr std::size_t kFirmwareImageReadLimit = 8u << 20;
+inline constexpr std::size_t kParameterBlockReadLimit = 16384;
+
 inline constexpr unsigned kProbeWaitMs = 100;
 inline constexpr unsigned kChunkConfirmWaitMs = 1000;
 inline constexpr unsigned kFinishConfirmWaitMs = 5000;  // the commit or start may take the device a moment

@@ -179,12 +179,12 @@ int TurboUpgrade::sendImage(std::span<const std::uint8_t> image) {
 bool TurboUpgrade::readFiles(const std::string& imagePath, const std::string& configPath,
                             TurboFiles& files) const {
   // Read-only: a firmware file the user may not write is still a good one.
-  if (!readWholeFile(imagePath, files.image)) {
+  if (!readWholeFile(imagePath, files.image, kTurboImageReadLimit)) {
     fail(kTextCannotOpenImage);
     return false;
   }
   files.haveConfig = !configPath.empty();
-  if (files.haveConfig && !readWholeFile(configPath, files.config)) {
+  if (files.haveConfig && !readWholeFile(configPath, files.config, kTurboConfigReadLimit)) {
     fail(kTextCannotOpenConfig);
     return false;
   }

@@ -18,6 +18,11 @@
 namespace corvane::upgrade {
 
 // Where the loader is looked for when the device stops answering.
+// The largest files a Turbo upgrade reads: the MAC image fills at most the
+// adapter's flash; the configuration file is a few sections of 1 KiB.
+inline constexpr std::size_t kTurboImageReadLimit = 4u << 20;
+inline constexpr std::size_t kTurboConfigReadLimit = 64u << 10;
+
 inline constexpr Mac kLoaderAddress{0x00, 0x04, 0x87, 0xFE, 0x11, 0x00};
 
 // Modules, each also its bit in moduleMask.

@@ -97,8 +97,8 @@ TEST(CliCommandLine, HelpDescribesEveryCommand) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* command : {"cards [--json]", "scan [--cycles N] [--json]", "keys nmk|dak|hp1 TEXT",
-                              "set-network NAME --local-only|--all", "add-device --name NAME --password PW",
-                              "verify-password MAC PW", "report [--out FILE]", "upgrade-av --nvm FILE --pib FILE",
+                              "set-network NAME --local-only|--all", "add-device --name NAME [--password-file FILE | --password PW]",
+                              "verify-password MAC [--password-file FILE | PW]", "report [--out FILE]", "upgrade-av --nvm FILE --pib FILE",
                               "upgrade-turbo --img FILE [--cfg FILE]", "--card IFNAME", "--workdir DIR",
                               "--simulate SCENARIO"})
     EXPECT_NE(run.out.find(command), std::string::npos) << command;

@@ -50,7 +50,7 @@ TEST(CliReport, FailuresAndWrongArguments) {
   corvane::test::TempFolder work;
   const auto unwritable = runToEnd({kCli, "--simulate", "home-av", "--workdir", work.file(""), "report", "--out",
                                     work.file("missing/report.txt")});
-  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.status, 3);  // its own status: the report was made but not written
   EXPECT_NE(unwritable.err.find("the report could not be written to"), std::string::npos) << unwritable.err;
 
   const auto extra = runToEnd({kCli, "--simulate", "home-av", "--workdir", work.file(""), "report", "extra"});

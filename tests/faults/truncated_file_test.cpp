@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,27 @@ class TruncatedDatabase : public ::testing::Test {
     if (auto records = recordsMatch(db, length); !records) return records;
     if (auto layout = layoutMatches(db, length); !layout) return layout;
     if (applied != (whole ? 1 : 0)) return testing::AssertionFailure() << "layout applied";
-    if (!quiet.messages().empty()) return testing::AssertionFailure() << "a message was shown";
+    return keptAsideAndTold(quiet, whole);
+  }
+
+  // A cut file is moved aside, owner-only, and the message names where; it is
+  // moved back so that the sweep can cut it shorter.
+  testing::AssertionResult keptAsideAndTold(const ScriptedUserInterface& told, bool whole) const {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("")))
+      if (entry.path().filename().string().starts_with("Corvane Utility.data.damaged-")) kept.push_back(entry.path());
+    if (whole) {
+      if (!told.messages().empty()) return testing::AssertionFailure() << "a message was shown";
+      if (!kept.empty()) return testing::AssertionFailure() << "a whole file was moved aside";
+      return testing::AssertionSuccess();
+    }
+    if (kept.size() != 1) return testing::AssertionFailure() << kept.size() << " files kept aside";
+    if (told.messages().size() != 1 || told.messages()[0].text.find(kept[0].string()) == std::string::npos)
+      return testing::AssertionFailure() << "no message names the kept file";
+    if ((std::filesystem::status(kept[0]).permissions() & std::filesystem::perms::all) !=
+        (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write))
+      return testing::AssertionFailure() << "the kept file is not owner-only";
+    std::filesystem::rename(kept[0], path);
     return testing::AssertionSuccess();
   }
 

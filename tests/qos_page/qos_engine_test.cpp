@@ -211,6 +211,38 @@ TEST_F(QosEngineTest, ApplySendsRulesInListOrderAndDropsDeletedOnes) {
   EXPECT_EQ(toolkit_.readSetting(kIpRuleFile), "10.0.0.8=CAP9\r\n");
 }
 
+// What Confirm takes: a malformed address is refused with a message saying
+// what is expected, and never reaches the rule files.
+TEST_F(QosEngineTest, ConfirmRefusesMalformedAddresses) {
+  const struct {
+    RuleKind kind;
+    const char* address;
+    bool taken;
+  } cases[] = {
+      {RuleKind::Ip, "192.168.1.20", true},      {RuleKind::Ip, "192.168", false},
+      {RuleKind::Ip, "999.300.1.1", false},      {RuleKind::Ip, "10.0.0.7 ", false},
+      {RuleKind::Ip, "", false},                 {RuleKind::Mac, "00:B0:52:12:34:56", true},
+      {RuleKind::Mac, "hello world 12345", false}, {RuleKind::Mac, "00:B0:52:12:34", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    auto engine = makeEngine();
+    ui_.clear();
+    EXPECT_EQ(engine->confirmRule(c.kind, c.address, "CAP3"), c.taken);
+    engine->startApply();
+    const std::string file = toolkit_.readSetting(c.kind == RuleKind::Ip ? kIpRuleFile : kMacRuleFile);
+    EXPECT_EQ(file.find(c.address) != std::string::npos && *c.address, c.taken) << file;
+    if (c.taken) {
+      EXPECT_TRUE(ui_.messages().empty());
+    } else {
+      ASSERT_EQ(ui_.messages().size(), 1u);
+      EXPECT_EQ(ui_.messages()[0].text, c.kind == RuleKind::Ip ? kIpAddressExpectedText : kMacAddressExpectedText);
+    }
+    toolkit_.writeSetting(kIpRuleFile, "");
+    toolkit_.writeSetting(kMacRuleFile, "");
+  }
+}
+
 TEST(PriorityNames, CodesAndEverythingElse) {
   EXPECT_EQ(priorityName("CAP3"), "High");
   EXPECT_EQ(priorityName("CAP2"), "Medium");

@@ -39,8 +39,8 @@ TEST(KeyDerivation, HomePlug1KeysHaveOddParityAndAreCaseSensitive) {
 TEST(KeyDerivation, TestNetworkKeyNeverStartsLikeTheDefaultKey) {
   for (Family family : {Family::Av, Family::Turbo, Family::HomePlug1}) {
     const KeyBlock publicKey = defaultNetworkKey(family);
-    const KeyBlock a = makeTestNetworkKey(family);
-    const KeyBlock b = makeTestNetworkKey(family);
+    const KeyBlock a = makeTestNetworkKey(family).value();
+    const KeyBlock b = makeTestNetworkKey(family).value();
     EXPECT_NE(0, std::memcmp(a.data(), publicKey.data(), 8));
     EXPECT_NE(a, b);  // drawn from the secure source, not from the clock
     if (family == Family::Turbo) {

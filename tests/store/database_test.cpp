@@ -224,8 +224,12 @@ TEST_F(DatabaseTest, OldVersionIsNotReadAndStartsFresh) {
   EXPECT_EQ((*cards)[3].cardMac, kZeroMac);  // nothing of the file was taken
   EXPECT_EQ(fixedText((*cards)[7].networkName), "HomePlugAV");
   EXPECT_TRUE(applied.empty());
-  expectOneMessage("Unexpected condition reading database. Attempting to recover.", "Attention!",
-                   MessageIcon::Warning);
+  const auto messages = ui.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].text.starts_with("Unexpected condition reading database. Attempting to recover."));
+  EXPECT_NE(messages[0].text.find("its version is 305"), std::string::npos) << messages[0].text;
+  EXPECT_EQ(messages[0].caption, "Attention!");
+  EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
 }
 
 TEST_F(DatabaseTest, MissingFileRunsDetectionOnEveryCardAndAppliesTheDefaultLayout) {
@@ -258,8 +262,9 @@ TEST_F(DatabaseTest, MissingFileRunsDetectionOnEveryCardAndAppliesTheDefaultLayo
   EXPECT_TRUE(ui.messages().empty());
 }
 
-// Every count the store can hold loads (an emptied table too); others keep
-// the cards and the layout.
+// Every count the store can hold loads (an emptied table too); a count that
+// names no records keeps the cards and the layout. (Wrong counts over records:
+// the damaged-file table.)
 TEST_F(DatabaseTest, RecordCountsFromZeroToAHundredLoad) {
   struct Case {
     int count;
@@ -268,8 +273,8 @@ TEST_F(DatabaseTest, RecordCountsFromZeroToAHundredLoad) {
   } cases[] = {
       {1, LoadResult::Loaded, 1},       {32, LoadResult::Loaded, 32},
       {33, LoadResult::Loaded, 33},     {40, LoadResult::Loaded, 40},
-      {100, LoadResult::Loaded, 100},   {101, LoadResult::CountRefused, 0},
-      {0, LoadResult::Loaded, 0},       {-1, LoadResult::CountRefused, 0},
+      {100, LoadResult::Loaded, 100},   {0, LoadResult::Loaded, 0},
+      {-1, LoadResult::CountRefused, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);

@@ -139,7 +139,7 @@ bool presentIn(MainPageBench& bench, const Mac& mac) {
 // A station whose reboot outlasts the scan's patience with silent stations.
 constexpr char kSlowRebootNetwork[] = R"({"name": "slow reboot", "cards": [{}], "devices": [
   {"family": "av", "card": 0, "mac": "00:B0:52:5C:A0:01", "password": "KQWJ-RMTB-HZEX-PLNA"},
-  {"family": "av", "mac": "00:B0:52:5C:A0:03", "password": "NBZE-WQJA-LHPT-CVRY", "rebootMs": 120000}],
+  {"family": "av", "mac": "00:B0:52:5C:A0:03", "password": "NBZE-WQJA-LHPT-CVRY", "rebootMs": 60000}],
   "rates": [{"from": "00:B0:52:5C:A0:01", "to": "00:B0:52:5C:A0:03", "mbps": 132}]})";
 
 TEST(RemoteRestart, TheStationLeavesTheListsAndComesBackUnderItsName) {

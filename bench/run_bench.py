@@ -32,7 +32,8 @@ SCENARIO = "home-av"
 # The Google Benchmark programs and what each row takes from them:
 # (figure, label, program, benchmark run name, field, unit, bound field, bound kind)
 # field "real_time"/"cpu_time" or a counter; bound kind "floor" (a time the
-# waits cannot go below) or "ceiling" (a rate the work cannot go above).
+# waits cannot go below), "limit" (the round trips and deadlines the figure
+# needs at the least) or "ceiling" (a rate the work cannot go above).
 ROWS = [
     (1, "first complete list, in-process wire", "bench_scan",
      "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "real_time", "ms", "floor_ms", "floor"),
@@ -59,7 +60,9 @@ ROWS = [
     (2, "full scan step, 2 cards", "bench_scan",
      "BM_FullScanStep/cards:2/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "full scan step, 8 cards", "bench_scan",
-     "BM_FullScanStep/cards:8/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
+     "BM_FullScanStep/cards:8/iterations:3/repeats:7/real_time", "real_time", "ms", "limit_ms", "limit"),
+    (2, "full scan step, Turbo adapter", "bench_scan",
+     "BM_FullScanStepTurbo/iterations:3/repeats:7/real_time", "real_time", "ms", "limit_ms", "limit"),
     (2, "full scan step, 1 card, veth + corvane-sim", "bench_scan",
      "BM_FullScanStepOverVeth/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "  processor time, 1 card", "bench_scan",
@@ -149,7 +152,7 @@ def bench_row(results, row):
         return dict(out, note=message)
     out.update(median=value_of(median, field), min=value_of(entries[(run, "min")], field),
                max=value_of(entries[(run, "max")], field), runs=int(median.get("repetitions", 0)))
-    if bound_kind == "floor":
+    if bound_kind in ("floor", "limit"):
         out["bound"] = median.get(bound_field)
     elif bound_kind == "ceiling":
         ceiling = entries.get((bound_field, "median"))
@@ -235,13 +238,13 @@ def gap(row):
     median, bound = row.get("median"), row.get("bound")
     if median is None or not bound:
         return "—"
-    if row["bound_kind"] == "floor":
+    if row["bound_kind"] in ("floor", "limit"):
         return f"+{number(median - bound, row['unit'])} ({median / bound:.2f}×)"
     return f"{bound / median:.2f}× below"
 
 
 def table(rows):
-    lines = ["| # | measurement | median | spread (min – max) | floor / ceiling | gap | note |",
+    lines = ["| # | measurement | median | spread (min – max) | floor / limit / ceiling | gap | note |",
              "|---|---|---|---|---|---|---|"]
     for r in rows:
         unit = r.get("unit", "")

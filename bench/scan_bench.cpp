@@ -16,6 +16,7 @@
 #include "harness/statistics.h"
 #include "link/pcap_backend.h"
 #include "mme/frame_layout.h"
+#include "sim/scenario.h"
 #include "support/netns.h"
 
 namespace corvane::bench {
@@ -150,10 +151,12 @@ void BM_ScanCycle(benchmark::State& state) {
 }
 
 // Full steps after the first: the local device's record exists, as in a running program.
-void timeFullSteps(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+void timeFullSteps(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape,
+                   double roundTripMs = 0) {
   ScanStack stack(backend, SystemClock::instance());
   if (!stack.start()) return state.SkipWithError("no local device found");
   reportFloor(state, fullStepFloorMs(shape));
+  if (roundTripMs > 0) state.counters["limit_ms"] = fullStepLimitMs(shape, roundTripMs);
   std::lock_guard hold(stack.lock);
   for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
   stack.discovery.stopScanning();
@@ -164,7 +167,21 @@ void BM_FullScanStep(benchmark::State& state) {
   auto network =
       simulatedNetwork(homeAvWithCards(static_cast<int>(state.range(0))), SystemClock::instance(), error);
   if (!network) return state.SkipWithError(error.c_str());
-  timeFullSteps(state, *network, shapeOf(network->scenario()));
+  timeFullSteps(state, *network, shapeOf(network->scenario()), network->scenario().medium().replyLatencyMs());
+}
+
+// A full step on the turbo scenario's adapter.
+void BM_FullScanStepTurbo(benchmark::State& state) {
+  std::string error;
+  auto network = sim::makeSimulatedNetwork("turbo", SystemClock::instance(), error);
+  if (!network) return state.SkipWithError(error.c_str());
+  ScanStack stack(*network, SystemClock::instance());
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  if (!stack.discovery.currentIsTurbo()) return state.SkipWithError("the local device is not Turbo");
+  state.counters["limit_ms"] = turboFullStepLimitMs(network->scenario().medium().replyLatencyMs());
+  std::lock_guard hold(stack.lock);
+  for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+  stack.discovery.stopScanning();
 }
 
 // The same on libpcap: the cards' handles are really closed and opened again.
@@ -195,6 +212,9 @@ BENCHMARK(BM_FullScanStep)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Apply([](auto* b) { withSpread(b); });
+BENCHMARK(BM_FullScanStepTurbo)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
 BENCHMARK(BM_FullScanStepOverVeth)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b);
 });

@@ -13,6 +13,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/device_session.h"
 #include "cli/scan_run.h"
 #include "discovery/discovery.h"
 #include "platform/terminal_text.h"
@@ -199,10 +200,11 @@ int runScan(CliContext& context, Arguments& args) {
     if (json) printJson(context.out(), cards);
     return kExitNoPermission;
   }
+  const bool contested = reportContestedCards(context, run.discovery(), run.link());
   const bool saved = run.finish();
   json ? printJson(context.out(), cards) : printText(context.out(), cards);
   if (result == ScanRun::Result::NoLocalDevice) {
-    context.error("no powerline adapter answered on any card");
+    if (!contested) context.error(kNoLocalDeviceText);
     return kExitFailure;
   }
   return saved ? kExitOk : kExitNotSaved;

@@ -20,6 +20,18 @@ std::string databasePath(const CliContext& context, const store::Preferences& pr
 
 }  // namespace
 
+bool reportContestedCards(CliContext& context, const discovery::Discovery& discovery, const link::Link& link) {
+  bool any = false;
+  for (int card = 0; card < link.adapterCount() && card < discovery::kLocalDeviceCount; ++card) {
+    const auto& [first, rival] = discovery.contestedLocal(card);
+    if (first == kZeroMac) continue;
+    context.error("two devices answer as the local adapter on " + link.deviceName(card) + ": " + formatMac(first) +
+                  " and " + formatMac(rival) + "; none is used and no key is sent until only one answers");
+    any = true;
+  }
+  return any;
+}
+
 MessageAnswer CliUserInterface::messageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                                            MessageButtons buttons) {
   (icon == MessageIcon::Information ? out_ : err_) << text << "\n";
@@ -68,7 +80,7 @@ bool DeviceSession::start() {
   // Presence in the file is from the last run; this run finds its own.
   for (discovery::CardNetwork& card : discovery_.cards()) discovery::clearRemotePresence(card);
   if (!findLocalDevice()) {
-    context_.error(kNoLocalDeviceText);
+    if (!reportContestedCards(context_, discovery_, link_)) context_.error(kNoLocalDeviceText);
     return false;
   }
   readHp1Parameters();

@@ -87,4 +87,8 @@ class DeviceSession {
 // "corvane-cli: no powerline adapter answered on any card" and the like.
 inline constexpr char kNoLocalDeviceText[] = "no powerline adapter answered on any card";
 
+// Says, for every card that two devices answered for as its local adapter,
+// which two they were; false when there was none.
+bool reportContestedCards(CliContext& context, const discovery::Discovery& discovery, const link::Link& link);
+
 }  // namespace corvane::cli

@@ -79,7 +79,11 @@ ScanRun::Result ScanRun::scan(int cycles) {
   std::vector<int> withDevice;
   for (int card = 0; card < link_.adapterCount(); ++card)
     if (discovery_.localDevice(card).present) withDevice.push_back(card);
-  for (const int card : withDevice) scanCard(card, cycles);
+  // The cards take turns cycle by cycle, so that no card's devices age out
+  // while another card is scanned.
+  const int rounds = std::max(cycles, 1);
+  for (int round = 0; round < rounds; ++round)
+    for (const int card : withDevice) scanCard(card, cycles == 0 ? 0 : 1);
   return Result::Scanned;
 }
 

@@ -51,9 +51,13 @@ Mac Discovery::localDeviceMac(int card) {
 
 void Discovery::storeLocalFirmwareText(const std::string& text) {
   turboFirmwareText_ = text.substr(0, kTurboFirmwareTextLength);
+  localReadStored_ = true;
 }
 
-void Discovery::storeHp1KeyWindow(const mme::KeyWindow& window) { hp1KeyWindow_ = window; }
+void Discovery::storeHp1KeyWindow(const mme::KeyWindow& window) {
+  hp1KeyWindow_ = window;
+  localReadStored_ = true;
+}
 
 void Discovery::localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
   if (avCard(currentCard_)) return;
@@ -136,9 +140,12 @@ void Discovery::takeAvStationList(const mme::AvResult& confirmation) {
   }
 }
 
+// Every card's devices age, not only the current card's: a card the scan
+// no longer looks at shows its devices absent, not present for ever.
 void Discovery::ageRemoteDevices() {
   writeScanLog();
-  discovery::ageRemoteDevices(currentNetwork(), missesTillDrop_);
+  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card)
+    discovery::ageRemoteDevices(cards_[static_cast<std::size_t>(card)], missesTillDrop_);
 }
 
 }  // namespace corvane::discovery

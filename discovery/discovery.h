@@ -13,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "discovery/local_device.h"
 #include "discovery/network_identification.h"
@@ -105,7 +106,12 @@ class Discovery final : public mme::DiscoveryHooks {
   void scanTimerTick();
   void runScanPhase();
   bool runFullScanStep();
-  // 1, or -1 when the module read failed (the key is then left as it was).
+  // The two addresses that both answered as the card's local device in the
+  // last full step (zeros when only one did): the card then has no local
+  // device, and no key goes to either.
+  const std::pair<Mac, Mac>& contestedLocal(int card) const { return contested_[static_cast<std::size_t>(card)]; }
+  // 1, or -1 when the module read failed or the block holds no key (the
+  // key is then left as it was).
   int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
   void writeScanLog();
   bool running() const { return running_; }
@@ -158,15 +164,48 @@ class Discovery final : public mme::DiscoveryHooks {
   void refreshMainPage() override;
 
  private:
-  bool probeEachCard(bool (Discovery::*probe)(int card, int rememberedCard));
-  bool probeAvCard(int card, int rememberedCard);
-  bool probeAvDevice(int card, int rememberedCard);
-  // The card's local device is HomePlug AV, or is being probed as one: the
-  // HomePlug 1.0 replies then carry nothing for it.
+  // What one card's probe heard of the HomePlug 1.0 families.
+  struct CardProbe {
+    bool asked = false;
+    bool turbo = false;  // a local version reply came
+    Mac turboSource{};
+    mme::Hp1VersionTexts turboTexts;
+    bool hp1 = false;  // a local statistics reply, or a reply in the local form
+    Mac hp1Source{};
+    std::int32_t hp1Kind = 0;
+    // Nothing more is to come for this card.
+    bool settled(unsigned families) const;
+  };
+  // The stations that answered this detection's version requests to the
+  // local-device alias on one card.
+  struct LocalClaim {
+    Mac first{};  // the first to answer: the local device
+    Mac rival{};  // another address that answered too
+    bool identified = false;
+    mme::AvResult identity;  // the first's answer to the identifying request
+  };
+  static constexpr unsigned kProbeAv = 1;
+  static constexpr unsigned kProbeTurbo = 2;
+  static constexpr unsigned kProbeHp1 = 4;
+  static constexpr unsigned kProbeAll = kProbeAv | kProbeTurbo | kProbeHp1;
+  static constexpr std::int32_t kKindUnknown = -1;  // a local-form reply that is no statistics reply
+
+  bool detectOnly(unsigned families);
+  bool endFullStep(bool found);
+  bool anyLocalPresent() const;
+  void dropContestedLocalDevices();
+  bool detectLocalDevices(unsigned families);
+  void collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done);
+  void classifyProbeAnswer(int card, std::span<const std::uint8_t> frame);
+  void noteLocalClaim(int card, std::span<const std::uint8_t> frame);
+  bool identifyAvDevices();
+  void identifyAvDevice(int card, const mme::AvResult& confirmation);
+  bool takeTurboDevice(int card);
+  bool takeHp1Device(int card);
+  bool awaitLocalRead(std::uint8_t what);
+  // The card's local device is HomePlug AV: the HomePlug 1.0 replies then carry nothing for it.
   bool avCard(int card) const;
-  void identifyAvDevice(const mme::AvResult& confirmation);
-  bool probeTurboCard(int card, int rememberedCard);
-  bool probeHp1Card(int card);
+  bool turboCard(int card) const;
   bool sendParameterRead(std::uint8_t selector);
   void runPhaseWork(int phase);
   void queryRates();
@@ -199,8 +238,12 @@ class Discovery final : public mme::DiscoveryHooks {
   ParameterImage parameterImage_{};
   bool parameterImageCaptured_ = false;
   int confirmDepth_ = 0;
-  static constexpr int kNoCard = -1;
-  int avProbeCard_ = kNoCard;  // the card whose AV probe is waiting
+  std::array<CardProbe, kLocalDeviceCount> probes_{};
+  std::array<LocalClaim, kLocalDeviceCount> claims_{};
+  bool probing_ = false;               // a detection collects its answers
+  bool observingLocalClaims_ = false;  // from a detection's requests to the end of its full step
+  bool localReadStored_ = false;       // the local read reply awaited came
+  std::array<std::pair<Mac, Mac>, kLocalDeviceCount> contested_{};
 
   // Remote tables, shared with the database file.
   CardNetworks cards_{};

@@ -1,17 +1,23 @@
 // Local device detection: which adapter answers on each card, of which
 // family, with which address, chip and firmware.
 #include <algorithm>
+#include <array>
 
 #include "discovery/discovery.h"
 #include "mme/frame_layout.h"
+#include "mme/hp1_frames.h"
 #include "platform/byte_reader.h"
 
 namespace corvane::discovery {
 
 namespace {
 
-// The HomePlug 1.0 search: one statistics request per attempt, waits growing.
-constexpr unsigned kHp1SearchWaitsMs[] = {50, 150, 250};
+// Every family's probe of every card answers within this one deadline.
+constexpr unsigned kProbeWaitMs = mme::kConfirmWaitMs;
+// A flood cannot hold a collection: it takes at most this many frames.
+constexpr int kMaxProbeFrames = 4096;
+// A version confirmation shorter than this carries no whole version text.
+constexpr std::size_t kVersionConfirmLength = 88;
 // The confirmation: parameter reads with waits of 50, 54 and 58 ms.
 constexpr int kConfirmAttempts = 3;
 constexpr unsigned kConfirmWaitMs = 50;
@@ -33,99 +39,251 @@ constexpr std::size_t kUniformCheckLength = 7;  // bytes 18 to 24 all equal: no 
 
 bool validCard(int card) { return card >= 0 && card < kLocalDeviceCount; }
 
+// One station's address: not zero, not a group, not the AV local-device alias.
+bool namesOneStation(const Mac& address) {
+  return address != kZeroMac && !mme::isGroupAddress(address) && address != mme::kAvLocalAddress;
+}
+
+// The vendor entry of a version reply: the vendor's identifier and the reply code.
+bool isVersionReply(std::span<const std::uint8_t> frame) {
+  ByteReader reader(frame);
+  reader.seek(mme::kVendorOuiOffset);
+  std::array<std::uint8_t, 3> oui{};
+  reader.bytes(oui.data(), oui.size());
+  const std::uint8_t code = reader.u8();
+  return reader.ok() && oui == mme::kHp1VendorOui && code == (mme::kVendorVersionQuery | mme::kVendorReplyBit);
+}
+
 }  // namespace
 
 bool Discovery::avCard(int card) const {
   if (!validCard(card)) return false;
   const LocalDevice& device = local_[static_cast<std::size_t>(card)];
-  return card == avProbeCard_ || (device.present && device.deviceType == kTypeAv);
+  return device.present && device.deviceType == kTypeAv;
+}
+
+bool Discovery::turboCard(int card) const {
+  return validCard(card) && local_[static_cast<std::size_t>(card)].present &&
+         probes_[static_cast<std::size_t>(card)].turbo;
 }
 
 void Discovery::clearLocalPresence() {
   for (LocalDevice& device : local_) device.present = 0;
 }
 
-// Each card in turn becomes current for its probe; the current card is given back.
-bool Discovery::probeEachCard(bool (Discovery::*probe)(int card, int rememberedCard)) {
+bool Discovery::detectAvLocalDevices() { return detectOnly(kProbeAv); }
+bool Discovery::detectTurboLocalDevices() { return detectOnly(kProbeTurbo); }
+bool Discovery::detectHp1LocalDevices() { return detectOnly(kProbeHp1); }
+
+bool Discovery::detectOnly(unsigned families) {
+  const bool found = detectLocalDevices(families);
+  observingLocalClaims_ = false;
+  return found;
+}
+
+// Every card is asked at once, for every family asked for, and the answers
+// are collected within one deadline: a card without an adapter costs that
+// deadline once for all cards, and a Turbo or HomePlug 1.0 adapter answers
+// in the same window as an AV one. The local device of a card is the device
+// that answers this detection's own requests; frames that waited before them
+// are dropped unread. A card that answers in more than one family is AV,
+// then Turbo, then HomePlug 1.0.
+bool Discovery::detectLocalDevices(unsigned families) {
   const int remembered = currentCard_;
+  const int cards = std::min(link_.adapterCount(), kLocalDeviceCount);
+  probes_ = {};
+  for (LocalClaim& claim : claims_) claim = {};
+  observingLocalClaims_ = (families & kProbeAv) != 0;
+  for (int card = 0; card < cards; ++card) {
+    if (!link_.isOpen(card)) continue;
+    link_.dropWaitingFrames(card);
+    currentCard_ = card;
+    if (families & kProbeAv) layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+    if (families & kProbeTurbo) layer_.sendVendorRequest(kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
+    if (families & kProbeHp1) layer_.sendNetworkStatsRequest(card, kBroadcastMac);
+    probes_[static_cast<std::size_t>(card)].asked = true;
+  }
+  currentCard_ = remembered;
+  probing_ = true;
+  collectProbeAnswers(link_.clock().nowMs() + kProbeWaitMs, [&] {
+    for (std::size_t card = 0; card < probes_.size(); ++card)
+      if (claims_[card].first == kZeroMac && !probes_[card].settled(families)) return false;
+    return true;
+  });
+  probing_ = false;
+
+  // The family flags hold from here: the replies that the follow-ups pump are taken as the family's.
+  const CardProbe& currentProbe = probes_[static_cast<std::size_t>(remembered)];
+  if (claims_[static_cast<std::size_t>(remembered)].first != kZeroMac) currentIsAv_ = true;
+  else if (currentProbe.turbo) currentIsTurbo_ = true;
   bool found = false;
-  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card)
-    if ((this->*probe)(card, remembered)) found = true;
+  if (identifyAvDevices()) found = true;
+  for (int card = 0; card < cards; ++card) {
+    const CardProbe& probe = probes_[static_cast<std::size_t>(card)];
+    if (claims_[static_cast<std::size_t>(card)].first != kZeroMac) continue;  // AV
+    if (probe.turbo ? takeTurboDevice(card) : probe.hp1 && takeHp1Device(card)) found = true;
+  }
   currentCard_ = remembered;
   return found;
 }
 
-bool Discovery::detectAvLocalDevices() { return probeEachCard(&Discovery::probeAvCard); }
-
-bool Discovery::probeAvCard(int card, int rememberedCard) {
-  currentCard_ = card;
-  // While the probe waits, HomePlug 1.0 frames do not make this card's device.
-  avProbeCard_ = card;
-  const bool found = probeAvDevice(card, rememberedCard);
-  avProbeCard_ = kNoCard;
-  return found;
+// Frames of every card, each through the probe's classification, until
+// `done` holds or the deadline passes; at most kMaxProbeFrames of them.
+void Discovery::collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done) {
+  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
+  for (int taken = 0; taken < kMaxProbeFrames && !done();) {
+    std::size_t length = 0;
+    if (link_.receiveAnyCard(buffer, length)) {
+      ++taken;
+      if (length != 0) classifyProbeAnswer(link_.lastSourceCard(), std::span(buffer.data(), length));
+      if (link_.clock().nowMs() >= deadlineMs) return;
+      continue;
+    }
+    if (!link_.waitForAnyCard(deadlineMs)) return;
+  }
 }
 
-bool Discovery::probeAvDevice(int card, int rememberedCard) {
-  mme::AvResult result;
-  layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
-  if (!layer_.waitForConfirm(mme::kMsgGetVersion, result)) return false;
-  if (card == rememberedCard) currentIsAv_ = true;
-  // The second answer identifies the device; without it the old texts stay.
-  layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
-  if (layer_.waitForConfirm(mme::kMsgGetVersion, result)) identifyAvDevice(result);
-  LocalDevice& device = local_[static_cast<std::size_t>(card)];
-  device.parametersReadable = 1;
-  device.present = 1;
-  device.deviceType = kTypeAv;
+// The HomePlug 1.0 and Turbo answers of a probe. AV answers are the local
+// claims that inspectFrame notes.
+void Discovery::classifyProbeAnswer(int card, std::span<const std::uint8_t> frame) {
+  if (!validCard(card) || !probes_[static_cast<std::size_t>(card)].asked) return;
+  ByteReader reader(frame);
+  const Mac destination = reader.mac();
+  const Mac source = reader.mac();
+  if (reader.be16() != mme::kEtherTypeHomePlug || !reader.ok() || link_.isOwnEcho(card, frame)) return;
+  reader.u8();  // entry count
+  const std::uint8_t entryType = reader.u8();
+  reader.u8();  // entry length
+  const std::uint8_t firstData = reader.u8();
+  // The local form of a reply carries the same address twice, the card's
+  // own included; any other frame from the card's address is not a device's.
+  const bool localForm = destination == source && destination != kBroadcastMac;
+  if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return;
+  CardProbe& probe = probes_[static_cast<std::size_t>(card)];
+  if (entryType == mme::kEntryVendor) {
+    const mme::VersionReply reply = mme::parseVersionReply(frame);
+    if (!reply.remote && isVersionReply(frame) && !probe.turbo) {
+      probe.turbo = true;
+      probe.turboSource = source;
+      probe.turboTexts = reply.texts;
+    }
+    return;
+  }
+  const bool localKind = (entryType == mme::kEntryNetworkStats || entryType == mme::kEntryStatusReply) &&
+                         (firstData & kRemoteKindBit) == 0;
+  if ((localForm || localKind) && !probe.hp1) {
+    probe.hp1 = true;
+    probe.hp1Source = source;
+    probe.hp1Kind = entryType == mme::kEntryNetworkStats ? firstData & kKindMask : kKindUnknown;
+  }
+}
+
+// An AV answer settles a card at once. Without AV in the probe, a Turbo
+// adapter's statistics answer is awaited too (so that it is not taken later
+// as a station rate reply), and a statistics answer of kind 2 waits for the
+// version reply that tells Turbo from a plain device. With AV in the probe
+// the other families wait for the deadline: an AV answer still to come takes
+// precedence over whatever else claimed the card.
+bool Discovery::CardProbe::settled(unsigned families) const {
+  if (!asked) return true;
+  if (families & kProbeAv) return false;
+  const bool hp1Done = hp1 || (families & kProbeHp1) == 0;
+  if (turbo && hp1Done) return true;
+  return hp1 && (hp1Kind != kTypeTurbo || (families & kProbeTurbo) == 0);
+}
+
+// The second version request identifies chip and firmware; the address is
+// the one that answered the first, so a lost second answer leaves the texts
+// as they were but never the address.
+bool Discovery::identifyAvDevices() {
+  const int remembered = currentCard_;
+  bool any = false;
+  for (int card = 0; card < kLocalDeviceCount; ++card) {
+    LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
+    if (claim.first == kZeroMac) continue;
+    any = true;
+    claim.identified = false;
+    currentCard_ = card;
+    layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+  }
+  currentCard_ = remembered;
+  if (!any) return false;
+  collectProbeAnswers(link_.clock().nowMs() + kProbeWaitMs, [&] {
+    return std::all_of(claims_.begin(), claims_.end(),
+                       [](const LocalClaim& c) { return c.first == kZeroMac || c.identified; });
+  });
+  for (int card = 0; card < kLocalDeviceCount; ++card) {
+    const LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
+    if (claim.first == kZeroMac) continue;
+    LocalDevice& device = local_[static_cast<std::size_t>(card)];
+    device.deviceMac = claim.first;
+    device.parametersReadable = 1;
+    device.present = 1;
+    device.deviceType = kTypeAv;
+    if (claim.identified) identifyAvDevice(card, claim.identity);
+  }
   return true;
 }
 
-void Discovery::identifyAvDevice(const mme::AvResult& confirmation) {
-  const int source = link_.lastSourceCard();
-  if (!validCard(source)) return;
-  local_[static_cast<std::size_t>(source)].deviceMac = confirmation.source();
+void Discovery::identifyAvDevice(int card, const mme::AvResult& confirmation) {
   if (const std::string_view chip = avChipName(confirmation.deviceId()); !chip.empty()) avChipText_ = chip;
   avVersionText_ = replaceChipName(confirmation.versionText(), avChipText_);
-  localTexts_[static_cast<std::size_t>(source)] = {avChipText_, avVersionText_};
+  localTexts_[static_cast<std::size_t>(card)] = {avChipText_, avVersionText_};
 }
 
-bool Discovery::detectTurboLocalDevices() { return probeEachCard(&Discovery::probeTurboCard); }
-
-bool Discovery::probeTurboCard(int card, int rememberedCard) {
-  currentCard_ = card;
-  turboSeen_ = false;
-  // A local version reply sets turboSeen_ and the card's device address.
-  layer_.sendVendorRequest(kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
-  layer_.pumpHp1Replies();
-  if (!turboSeen_) return false;
-  if (card == rememberedCard) currentIsTurbo_ = true;
-  layer_.sendLocalRead(mme::kLocalReadFirmwareText);
-  layer_.pumpHp1Replies();
+bool Discovery::takeTurboDevice(int card) {
+  const CardProbe& probe = probes_[static_cast<std::size_t>(card)];
   LocalDevice& device = local_[static_cast<std::size_t>(card)];
+  device.deviceMac = probe.turboSource;
+  turboSeen_ = true;
+  turboVersionText_ = probe.turboTexts.version;
+  turboVendorText_ = probe.turboTexts.vendor;
+  turboProductText_ = probe.turboTexts.product;
   device.parametersReadable = 1;
   device.present = 1;
   device.deviceType = kTypeTurbo;
+  const int remembered = currentCard_;
+  currentCard_ = card;
+  awaitLocalRead(mme::kLocalReadFirmwareText);
+  currentCard_ = remembered;
   localTexts_[static_cast<std::size_t>(card)] = {std::string(), turboFirmwareText_};
   return true;
 }
 
-bool Discovery::detectHp1LocalDevices() {
-  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card) probeHp1Card(card);
-  return std::any_of(local_.begin(), local_.end(), [](const LocalDevice& d) { return d.present != 0; });
+// Sends the local read on the current card and takes replies until the
+// device's answer was stored or the pump's time is up.
+bool Discovery::awaitLocalRead(std::uint8_t what) {
+  localReadStored_ = false;
+  layer_.sendLocalRead(what);
+  const std::uint64_t deadline = link_.clock().nowMs() + mme::kReplyPumpMs;
+  // Each pass takes what waits; the passes are bounded by the deadline and a count.
+  for (int pass = 0; pass < kMaxProbeFrames && !localReadStored_; ++pass) {
+    layer_.processHp1Replies();
+    if (localReadStored_ || !link_.waitForAnyCard(deadline)) break;
+  }
+  return localReadStored_;
 }
 
-bool Discovery::probeHp1Card(int card) {
-  // inspectFrame marks the device present while the waits take frames.
-  for (const unsigned waitMs : kHp1SearchWaitsMs) {
-    layer_.sendNetworkStatsRequest(card, kBroadcastMac);
-    if (link_.waitLocalReply(card, waitMs)) return true;
+bool Discovery::takeHp1Device(int card) {
+  const CardProbe& probe = probes_[static_cast<std::size_t>(card)];
+  LocalDevice& device = local_[static_cast<std::size_t>(card)];
+  device.deviceMac = probe.hp1Source;
+  device.present = 1;
+  if (probe.hp1Kind == kKindUnknown) return true;
+  device.deviceType = probe.hp1Kind;
+  if (device.deviceType < kLowestHp1Kind || device.deviceType > kHighestHp1Kind) {
+    device.present = 0;
+    return false;
   }
-  return false;
+  confirmLocalDevice(card);
+  return true;
 }
 
 void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
   if (!validCard(card)) return;
+  noteLocalClaim(card, std::span(frame, length));
+  // The probe classifies its answers itself.
+  if (probing_) return;
   ByteReader reader(frame, length);
   const Mac destination = reader.mac();
   const Mac source = reader.mac();
@@ -138,9 +296,11 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   // Byte 17: a statistics reply's kind, a parameter reply's copy.
   const std::uint8_t firstData = reader.u8();
 
-  // Our own frames say nothing of a device; an AV card's device is known from its own messages.
-  if (source == link_.cardMac(card) || avCard(card)) return;
-  if (destination == source && destination != kBroadcastMac) link_.setLocalReplySeen(true);
+  // Our own frames say nothing of a device; an AV or Turbo card's device is known from its own messages.
+  if (avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return;
+  const bool localForm = destination == source && destination != kBroadcastMac;
+  if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return;
+  if (localForm) link_.setLocalReplySeen(true);
   LocalDevice& device = local_[static_cast<std::size_t>(card)];
   const bool localKind = (entryType == mme::kEntryNetworkStats || entryType == mme::kEntryStatusReply) &&
                          (firstData & kRemoteKindBit) == 0;
@@ -159,6 +319,37 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   if (etherType == mme::kEtherTypeHomePlug && entryType == mme::kEntryParameterRead &&
       entryLength == mme::kParameterReplyLength && firstData == kFirstCopy)
     device.parametersReadable = 1;
+}
+
+// A version confirmation to the card from one station, while a detection
+// runs: the local-device alias was asked, so it claims to be the card's local
+// device. A second address claiming the same card is noted.
+void Discovery::noteLocalClaim(int card, std::span<const std::uint8_t> frame) {
+  if (!observingLocalClaims_) return;
+  ByteReader reader(frame);
+  const Mac destination = reader.mac();
+  const Mac source = reader.mac();
+  const std::uint16_t etherType = reader.be16();
+  const std::uint8_t version = reader.u8();
+  const std::uint16_t type = reader.le16();
+  std::array<std::uint8_t, 3> oui{};
+  reader.bytes(oui.data(), oui.size());
+  if (!reader.ok() || etherType != mme::kEtherTypeHomePlugAv || version != mme::kAvMessageVersion ||
+      oui != mme::kIntellonOui || type != (mme::kMsgGetVersion | mme::kConfirmBit) ||
+      frame.size() < kVersionConfirmLength)
+    return;
+  if (destination != link_.cardMac(card) || source == link_.cardMac(card) || !namesOneStation(source)) return;
+  LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
+  if (claim.first == kZeroMac) {
+    claim.first = source;
+    return;
+  }
+  if (source != claim.first) {
+    claim.rival = source;
+    return;
+  }
+  // The claimant's answer to the identifying request.
+  if (!claim.identified && layer_.decodeAvMessage(frame, claim.identity) == 0) claim.identified = true;
 }
 
 void Discovery::confirmLocalDevice(int card) {

@@ -19,7 +19,9 @@ namespace {
 constexpr std::uint8_t kSelectorParameters = 0x00;
 constexpr std::uint8_t kSelectorOther = 0x10;  // the read of a device not known to be readable
 constexpr int kParameterBlockModule = 2;
-constexpr std::size_t kKeyReadBufferSize = 12000;  // the parameter block read; more is dropped
+constexpr std::size_t kKeyReadBufferSize = 12000;  // the longest parameter block the key read takes
+// The whole key read, however the device answers.
+constexpr unsigned kKeyReadDeadlineMs = 1000;
 // The HomePlug 1.0 image holds the key-slot byte and the key window at bytes 14 to 21.
 constexpr std::size_t kImageKeyWindowOffset = 14;
 constexpr std::size_t kAvNetworkNameLength = kNetworkNameSize - 1;
@@ -139,35 +141,59 @@ bool Discovery::runFullScanStep() {
   currentIsAv_ = false;
   currentIsTurbo_ = false;
   avNetworkKeyRead_ = false;
-
-  const bool av = detectAvLocalDevices();
-  const bool turbo = !av && detectTurboLocalDevices();
-  const bool hp1 = !av && !turbo && detectHp1LocalDevices();
-  if ((av || turbo) && services.enableUpgradeButton) services.enableUpgradeButton(true);
-  if (!av && !turbo && !hp1) {
-    if (services.networkChangeRefresh) services.networkChangeRefresh();
-    return false;
-  }
+  contested_.fill({});
+  detectLocalDevices(kProbeAll);
+  dropContestedLocalDevices();
+  const bool av = currentIsAv_;
+  const bool turbo = currentIsTurbo_;
+  const auto presentOf = [this](std::int32_t type) {
+    return std::any_of(local_.begin(), local_.end(),
+                       [type](const LocalDevice& d) { return d.present && d.deviceType == type; });
+  };
+  if ((presentOf(kTypeAv) || (turboSeen_ && presentOf(kTypeTurbo))) && services.enableUpgradeButton)
+    services.enableUpgradeButton(true);
+  if (!anyLocalPresent()) return endFullStep(false);
   // Another card's device was found: the current card has no device to name a network by.
   if (localPresent()) {
     bool existed = false;
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
-    if (readNetworkKey(av, turbo, key)) {
-      nameNetwork(av, record, existed, key);
-    } else if (!av) {
-      // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-      return true;
-    } else if (avNetworkName_.empty()) {
-      avNetworkName_ = kUnknownNetworkName;  // no good read yet
-    }
+    // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
+    if (!readNetworkKey(av, turbo, key)) return endFullStep(true);
+    // A second device that claimed the card meanwhile: its network is nobody's to name.
+    dropContestedLocalDevices();
+    if (localPresent()) nameNetwork(av, record, existed, key);
   }
   copyToCardRecords(av);
-  return true;
+  return endFullStep(anyLocalPresent());
+}
+
+bool Discovery::endFullStep(bool found) {
+  observingLocalClaims_ = false;
+  if (!found && services.networkChangeRefresh) services.networkChangeRefresh();
+  return found;
+}
+
+bool Discovery::anyLocalPresent() const {
+  return std::any_of(local_.begin(), local_.end(), [](const LocalDevice& d) { return d.present != 0; });
+}
+
+// Two addresses answered as one card's local device: neither is believed,
+// and the card has no local device until only one answers.
+void Discovery::dropContestedLocalDevices() {
+  for (std::size_t card = 0; card < claims_.size(); ++card) {
+    const LocalClaim& claim = claims_[card];
+    if (claim.rival == kZeroMac) continue;
+    contested_[card] = {claim.first, claim.rival};
+    if (local_[card].deviceType == kTypeAv) local_[card].present = 0;
+  }
 }
 
 int Discovery::findLocalRecord(bool& existed) {
   const Mac& mac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  existed = false;
+  // An address that was never read names no device.
+  if (mac == kZeroMac) return 0;
   const int index = database_.findRecordByMac(mac);
   existed = index != 0;
   if (existed) return index;
@@ -186,8 +212,7 @@ bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
     return avNetworkKeyRead_;
   }
   if (turbo) {
-    layer_.sendLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
-    layer_.pumpHp1Replies();
+    awaitLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
   } else {
     if (!parameterImageCaptured_) return false;
     std::copy_n(parameterImage_.begin() + kImageKeyWindowOffset, hp1KeyWindow_.size(), hp1KeyWindow_.begin());
@@ -241,29 +266,16 @@ void Discovery::copyToCardRecords(bool av) {
 }
 
 int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) {
-  if (layer_.startModuleRead(link_.cardMac(currentCard_), address, kParameterBlockModule) != 0) return -1;
   std::vector<std::uint8_t> block;
-  block.reserve(kKeyReadBufferSize);
-  for (;;) {
-    std::array<std::uint8_t, mme::kAvRequestBufferSize> request{};
-    const std::size_t length = layer_.buildPendingRequest(request);
-    if (length == 0)
-      std::fputs("something wrong in IHAPI_GETVERSION \n", stderr);
-    else
-      link_.sendFrame(currentCard_, request.data(), static_cast<std::uint16_t>(length));
-    mme::AvResult confirmation;
-    if (!layer_.takeConfirm(mme::kMsgReadModule, confirmation)) return -1;
-    const auto chunk = confirmation.chunkData();
-    const std::size_t room = kKeyReadBufferSize - block.size();
-    block.insert(block.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(room, chunk.size())));
-    if (confirmation.lastChunk()) break;
-  }
+  // Bounded by its count of requests and its deadline (readWholeModule).
+  if (!layer_.readWholeModule(currentCard_, address, kParameterBlockModule, kKeyReadBufferSize, mme::kConfirmWaitMs,
+                              kKeyReadDeadlineMs, block))
+    return -1;
   ParameterBlock parameterBlock;
   const int check = parameterBlock.attachParameterBlock(block);
-  if (check == kPibOk || check == kPibNotVersion33) {
-    std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
-    if (parameterBlock.readNetworkKey(nmk) == kPibOk) std::copy(nmk.begin(), nmk.end(), key.begin());
-  }
+  std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
+  if ((check != kPibOk && check != kPibNotVersion33) || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
+  std::copy(nmk.begin(), nmk.end(), key.begin());
   return 1;
 }
 

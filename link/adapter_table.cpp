@@ -51,6 +51,7 @@ bool Link::listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept,
   lastFrame_ = {};
   for (auto& entry : adapterTable_) entry = AdapterEntry{};
   lastAvDestination_.fill(Mac{});
+  sent_.fill(SentFrames{});
   openFailure_.fill(OpenFailure::None);
   for (auto& text : openErrorText_) text.clear();
   for (auto& text : openWarningText_) text.clear();
@@ -160,7 +161,16 @@ bool Link::openAllCards() {
   return true;
 }
 
+bool Link::isOwnEcho(int card, std::span<const std::uint8_t> frame) const {
+  if (card < 0 || card >= kMaxCards) return false;
+  const auto& frames = sent_[card].frames;
+  return std::any_of(frames.begin(), frames.end(), [&](const std::vector<std::uint8_t>& sent) {
+    return !sent.empty() && std::equal(sent.begin(), sent.end(), frame.begin(), frame.end());
+  });
+}
+
 void Link::dropWaitingFrames(int card) {
+  if (!isOpen(card)) return;
   CardHandle& handle = *adapterTable_[card].captureHandle;
   const FrameSink drop = [](const std::uint8_t*, std::size_t) {};
   // A count of 0 takes every frame that waits; the passes bound a capture that keeps filling.
@@ -191,6 +201,9 @@ bool Link::sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length) 
   const std::size_t wireLength = length < kMinFrameLength ? kMinFrameLength : length;
   if (isEtherType(frame, kEtherTypeHomePlugAv)) lastAvDestination_[card] = macFromBytes(frame);
   CardHandle& handle = *adapterTable_[card].captureHandle;
+  SentFrames& sent = sent_[card];
+  sent.frames[sent.next].assign(frame, frame + wireLength);
+  sent.next = (sent.next + 1) % kEchoMemory;
   if (handle.send->send(frame, wireLength)) return true;
   handle.failed = true;  // reopened at the next listing
   return false;

@@ -69,6 +69,13 @@ class Link {
   // cards still listed as the same interface are kept (frames waiting in
   // them are dropped). Returns true.
   bool openAllCards();
+  // Reads off and drops every frame waiting on the card's capture: what came
+  // before a request can never answer it.
+  void dropWaitingFrames(int card);
+  // Whether the frame is one of the last frames sent on the card, coming
+  // back: our own echo, told by its content (a device's reply may carry the
+  // card's own address too).
+  bool isOwnEcho(int card, std::span<const std::uint8_t> frame) const;
   bool closeCard(int card);
   bool closeAllCards();
   bool sendFrame(int card, const std::uint8_t* bytes, std::uint16_t length);
@@ -107,6 +114,8 @@ class Link {
   const std::string& deviceName(int card) const;  // empty outside the table
   const LastFrame& lastFrame() const { return lastFrame_; }
   int lastSourceCard() const { return lastSourceCard_; }
+  // For receivers that take a card's frames one by one (the AV exchange).
+  void noteSourceCard(int card) { lastSourceCard_ = card; }
   bool localReplySeen() const { return localReplySeen_; }
   void setLocalReplySeen(bool seen) { localReplySeen_ = seen; }
   OpenFailure openFailure(int card) const { return openFailure_[card]; }
@@ -131,7 +140,6 @@ class Link {
  private:
   bool listCards(std::array<std::unique_ptr<CardHandle>, kMaxCards> kept, std::vector<CaptureDevice> devices,
                  bool listed);
-  void dropWaitingFrames(int card);
   void storeFrame(const std::uint8_t* bytes, std::size_t length);
   int collectFrames(RawHandle& handle, int maxFrames, unsigned timeoutMs);
   bool waitOn(std::span<RawHandle* const> handles, std::uint64_t deadlineMs);
@@ -150,6 +158,13 @@ class Link {
   std::array<std::string, kMaxCards> openErrorText_;
   std::array<std::string, kMaxCards> openWarningText_;
   std::array<Mac, kMaxCards> lastAvDestination_{};
+  // The last frames sent on each card, as they went on the wire (padded).
+  static constexpr std::size_t kEchoMemory = 8;
+  struct SentFrames {
+    std::array<std::vector<std::uint8_t>, kEchoMemory> frames;
+    std::size_t next = 0;
+  };
+  std::array<SentFrames, kMaxCards> sent_;
 };
 
 }  // namespace corvane::link

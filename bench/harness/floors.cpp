@@ -19,6 +19,17 @@ double fullStepFloorMs(const ScanShape& shape) {
          (shape.cards - 1) * silentCardMs();
 }
 
+double fullStepLimitMs(const ScanShape& shape, double roundTripMs) {
+  const auto chunks = static_cast<double>(chunksOf(shape.parameterBlockBytes, kChunkBytes));
+  if (shape.cards <= 1) return (2 + chunks) * roundTripMs;
+  return kLocalProbeDeadlineMs + (1 + chunks) * roundTripMs;
+}
+
+double turboFullStepLimitMs(double roundTripMs) {
+  constexpr int kLocalReads = 2;
+  return kLocalProbeDeadlineMs + kLocalReads * roundTripMs;
+}
+
 double ratePhaseFloorMs(const ScanShape& shape) {
   return static_cast<double>(1 + shape.stations) * confirmedRequestMs();
 }

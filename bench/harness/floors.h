@@ -39,6 +39,18 @@ double firstListFloorMs(const ScanShape& shape, unsigned intervalMs);
 // pushes the later ones back by the difference.
 double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period);
 
+// The limits: what a figure needs at the least when every wait returns the
+// moment its answer comes, from the round trip to the local adapter (the
+// simulator's latency per crossing in process) and the deadlines that no
+// answer can shorten.
+inline constexpr double kLocalProbeDeadlineMs = 100;  // cards without an adapter: one deadline for all
+// A full step on home-av's adapter: get version twice and the block's
+// chunks; with more cards the probe's deadline comes first.
+double fullStepLimitMs(const ScanShape& shape, double roundTripMs);
+// A full step on a Turbo adapter: the probe's deadline (an AV answer could
+// still come and would take precedence), the firmware text and the key.
+double turboFullStepLimitMs(double roundTripMs);
+
 // Chunks of at most `chunk` bytes that `bytes` take.
 inline std::size_t chunksOf(std::size_t bytes, std::size_t chunk) { return (bytes + chunk - 1) / chunk; }
 

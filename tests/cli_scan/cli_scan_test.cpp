@@ -120,6 +120,37 @@ TEST(CliScan, SimulatedHomeNetworkIsReportedAndRememberedBetweenRuns) {
   EXPECT_EQ(first.out.find("50D3E493"), std::string::npos) << "no key is printed";
 }
 
+// A HomePlug 1.0 adapter on one card and an AV adapter on the other: both are
+// found, each card's network is named, and over several cycles neither
+// card's station ages out while the other card is scanned.
+TEST(CliScan, TwoCardsOfDifferentFamiliesAreBothScanned) {
+  WorkFolder work;
+  const Finished run =
+      runToEnd({kCli, "--simulate", "two-cards", "--workdir", work.path(), "scan", "--json", "--cycles", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json output = parsed(run);
+  expectContractShape(output);
+  ASSERT_EQ(output["cards"].size(), 2u) << run.out;
+  struct Expected {
+    const char* family;
+    const char* local;
+    const char* network;
+    const char* remote;
+  };
+  const Expected expected[] = {{"hp1", "00:0B:3B:4E:30:01", "HomePlug", "00:0B:3B:4E:30:02"},
+                               {"av", "00:B0:52:5C:C0:01", "HomePlugAV", "00:B0:52:5C:C0:02"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const json& card = output["cards"][i];
+    ASSERT_TRUE(card["local"].is_object()) << card.dump();
+    EXPECT_EQ(card["local"]["family"], expected[i].family);
+    EXPECT_EQ(card["local"]["mac"], expected[i].local);
+    EXPECT_EQ(card["network"]["name"], expected[i].network);
+    ASSERT_EQ(card["remotes"].size(), 1u) << card.dump();
+    EXPECT_EQ(card["remotes"][0]["mac"], expected[i].remote);
+    EXPECT_EQ(card["remotes"][0]["present"], true) << card.dump();
+  }
+}
+
 TEST(CliScan, NoAdapterIsAFailureWithTheCardsStillListed) {
   WorkFolder work;
   const std::string scenario = work.path() + "/empty.json";

@@ -45,17 +45,25 @@ TEST(AvDetection, OnlyTheCurrentCardsDeviceSetsTheFamilyFlag) {
   }
 }
 
-TEST(AvDetection, FoundAvStopsTheSearchForTheOtherFamilies) {
+// Every card is searched for every family at once: an AV adapter on one card
+// does not hide the HomePlug 1.0 adapter on another.
+TEST(AvDetection, EveryCardIsSearchedForEveryFamily) {
   DiscoveryBench bench;
-  bench.addCard(hp1Device({0x00, 0x50, 0xC2, 0, 0, 1}, false, 3, "HomePlug"));
+  const Mac hp1Mac{0x00, 0x50, 0xC2, 0, 0, 1};
+  bench.addCard(hp1Device(hp1Mac, false, 3, "HomePlug"));
   bench.addCard(avDevice(kLocalMac, 3, "", "HomePlugAV", bench.clock));
   bool upgradeEnabled = false;
   bench.discovery.services.enableUpgradeButton = [&](bool on) { upgradeEnabled = on; };
   EXPECT_TRUE(bench.discovery.runFullScanStep());
-  EXPECT_EQ(bench.discovery.localDevice(0).present, 0) << "the HomePlug 1.0 search never ran";
+  const LocalDevice& hp1 = bench.discovery.localDevice(0);
+  EXPECT_EQ(hp1.present, 1);
+  EXPECT_EQ(hp1.deviceType, kTypeHomePlug1);
+  EXPECT_EQ(hp1.deviceMac, hp1Mac);
   EXPECT_EQ(bench.discovery.localDevice(1).present, 1);
+  EXPECT_EQ(bench.discovery.localDevice(1).deviceType, kTypeAv);
+  EXPECT_EQ(bench.discovery.localDevice(1).deviceMac, kLocalMac);
   EXPECT_TRUE(upgradeEnabled);
-  EXPECT_TRUE(bench.sentOfType(0, 0x1A).empty());
+  EXPECT_FALSE(bench.discovery.currentIsAv()) << "card 0 is current";
 }
 
 const Mac kHomeLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};

@@ -235,17 +235,21 @@ TEST(MainPage, ConnectSwitchesToTheSelectedRowsCard) {
   EXPECT_EQ(column(*page.remoteList(), kMacColumn), QStringList({"00:B0:52:5C:D0:12"}));
 }
 
-TEST(MainPage, ConnectOnTwoCardsFindsTheCardThatHasTheDevice) {
+TEST(MainPage, TwoCardsListBothAdaptersAndConnectToEither) {
   TempDir folder;
   MainPageBench bench(folder, "two-cards");
   MainPage& page = bench.page();
-  // The HomePlug AV search finds the second card's adapter; the first card's
-  // HomePlug 1.0 adapter is only looked for when no AV adapter answers.
-  ASSERT_EQ(page.localList()->topLevelItemCount(), 1);
-  page.localList()->setCurrentItem(page.localList()->topLevelItem(0));
+  // Every card is searched for every family: the first card's HomePlug 1.0
+  // adapter and the second card's AV adapter are both listed.
+  ASSERT_EQ(page.localList()->topLevelItemCount(), 2);
+  page.localList()->setCurrentItem(page.localList()->topLevelItem(1));
   page.connectButton()->click();
   EXPECT_EQ(bench.core->discovery.currentCard(), 1);
   EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug AV Device");
+  page.localList()->setCurrentItem(page.localList()->topLevelItem(0));
+  page.connectButton()->click();
+  EXPECT_EQ(bench.core->discovery.currentCard(), 0);
+  EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug 1.0 Device");
 }
 
 TEST(MainPage, ComingBackRestartsTheTimerAndWithoutAutoScanRescans) {

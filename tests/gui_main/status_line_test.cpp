@@ -46,9 +46,9 @@ TEST(StatusLine, SaysWhatTheCurrentCardHasOnEveryNetwork) {
        "Scanning automatically", true},
       {"hp1", false, 2, "Network: HomePlug (public)", ", adapter HomePlug 1.0 Device 00:0B:3B:4E:10:01",
        "Scanning automatically", false},
-      // The AV adapter on the second card is the one listed first.
-      {"two-cards", false, 1, "Network: HomePlugAV (public)", ", adapter HomePlug AV Device 00:B0:52:5C:C0:01, chip INT6400",
-       "Scanning automatically", true, "Interface: sim1 ("},
+      // Both cards' adapters are found; the first card stays current.
+      {"two-cards", false, 1, "Network: HomePlug (public)", ", adapter HomePlug 1.0 Device 00:0B:3B:4E:30:01",
+       "Scanning automatically", false},
       {kNoAdapter, false, 0, "Network: none", ", no adapter",
        "No adapter found: plug in a powerline adapter, cable it to this computer, then press Scan (F5).", false},
       {"home-av", true, 0, "Network: none", ", no adapter",

@@ -138,9 +138,9 @@ double roundTripMs(ui::DeviceCore& core, link::DeviceLock& lock) {
       mme::encodeGetVersion(core.session.link().cardMac(core.discovery.currentCard()), mme::kAvLocalAddress, frame);
   QElapsedTimer clock;
   clock.start();
-  core.layer.sendAvFrame(std::span(frame.data(), length));
   mme::AvResult confirm;
-  if (!core.layer.waitForConfirm(mme::kMsgGetVersion, confirm)) return 0;
+  const int card = core.discovery.currentCard();
+  if (!core.layer.exchange(card, std::span(frame.data(), length), mme::kConfirmWaitMs, confirm).answered()) return 0;
   return clock.nsecsElapsed() / 1e6;
 }
 

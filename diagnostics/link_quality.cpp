@@ -11,12 +11,11 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
 
-// Sends a built request and takes its confirmation; the answer's frame, or empty.
-std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request,
-                                       std::uint16_t type) {
+// The request's exchange on the current card; the answering frame, or empty.
+std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request) {
   mme::AvResult confirm;
-  if (request.empty() || !layer.sendAvFrame(request)) return {};
-  if (!layer.waitForConfirm(type, confirm)) return {};
+  if (request.empty()) return {};
+  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm).answered()) return {};
   return layer.lastConfirmFrame();
 }
 
@@ -31,7 +30,7 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
     Buffer buffer{};
     const std::size_t length = mme::encodeToneMapRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, type,
                                                          station, static_cast<std::uint8_t>(slot));
-    const auto answer = exchange(layer, std::span(buffer.data(), length), type);
+    const auto answer = exchange(layer, std::span(buffer.data(), length));
     mme::ToneMap map;
     if (mme::decodeToneMap(answer, static_cast<std::uint16_t>(type | mme::kConfirmBit), map) != mme::DecodeStatus::Ok ||
         map.status != 0 || map.slot != slot || map.toneMapsInUse == 0)
@@ -72,7 +71,7 @@ LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station) {
   Buffer buffer{};
   const std::size_t length = mme::encodeLinkStatsRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, station);
   mme::LinkStats stats;
-  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length), mme::kMsgLinkStats), stats) ==
+  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length)), stats) ==
           mme::DecodeStatus::Ok &&
       stats.status == 0) {
     q.countersRead = true;

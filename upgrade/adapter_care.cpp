@@ -14,7 +14,7 @@ namespace {
 using Encoder = std::size_t (*)(const Mac&, const Mac&, std::span<std::uint8_t>);
 
 CareResult careRequest(const UpgradeServices& services, const LocalTarget& local, const Mac& device,
-                       Encoder encode, std::uint16_t type, unsigned backWithinMs) {
+                       Encoder encode, unsigned backWithinMs) {
   CareResult result;
   {
     std::lock_guard lock(services.deviceLock);
@@ -22,10 +22,9 @@ CareResult careRequest(const UpgradeServices& services, const LocalTarget& local
     services.layer.clearTransferState();
     std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
     const std::size_t length = encode(services.link().cardMac(local.card), device, frame);
-    if (length == 0 || !services.link().sendFrame(local.card, frame.data(), static_cast<std::uint16_t>(length)))
-      return result;
+    if (length == 0) return result;
     mme::AvResult confirm;
-    switch (awaitConfirm(services, type, confirm, kProbeWaitMs)) {
+    switch (exchangeConfirm(services, local.card, std::span(frame.data(), length), confirm, kProbeWaitMs)) {
       case ConfirmWait::Confirmed: break;
       case ConfirmWait::Refused: result.outcome = CareOutcome::Refused; return result;
       case ConfirmWait::Silent: return result;
@@ -48,12 +47,11 @@ CareResult careRequest(const UpgradeServices& services, const LocalTarget& local
 
 CareResult restartAdapter(const UpgradeServices& services, const LocalTarget& local, const Mac& device,
                           unsigned backWithinMs) {
-  return careRequest(services, local, device, mme::encodeResetDevice, mme::kMsgResetDevice, backWithinMs);
+  return careRequest(services, local, device, mme::encodeResetDevice, backWithinMs);
 }
 
 CareResult restoreFactoryDefaults(const UpgradeServices& services, const LocalTarget& local, unsigned backWithinMs) {
-  return careRequest(services, local, mme::kAvLocalAddress, mme::encodeFactoryDefaults, mme::kMsgFactoryDefaults,
-                     backWithinMs);
+  return careRequest(services, local, mme::kAvLocalAddress, mme::encodeFactoryDefaults, backWithinMs);
 }
 
 std::string careProblemText(CareOutcome outcome, const std::string& what) {

@@ -325,7 +325,7 @@ void MainPage::showScanStatus(int phase) {
 void MainPage::refreshDeviceViews(int phase) {
   showScanStatus(phase);
   discovery::CardNetwork& card = currentNetwork();
-  if (card.localPresent) discovery::recordNewDevices(core_.database, card);
+  if (card.localPresent) discovery::recordNewDevices(core_.database, card, core_.discovery.unansweredStations());
   if (localChanged()) {
     fillLocalList();
     selectCardFromList();

@@ -16,6 +16,7 @@
 
 #include "cli_scan/programs.h"
 #include "hostile/flood.h"
+#include "hostile/quick_scan.h"
 #include "link/adapter_table.h"
 #include "link/pcap_backend.h"
 #include "platform/atomic_file.h"
@@ -46,15 +47,6 @@ const std::map<std::string, int> kHomeRates{
 std::uint32_t seed() {
   const char* text = std::getenv("CORVANE_HOSTILE_SEED");
   return text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0)) : kDefaultSeed;
-}
-
-// A working folder whose maker's preferences ask for a quick scan.
-std::unique_ptr<TempFolder> quickScanFolder() {
-  auto folder = std::make_unique<TempFolder>();
-  store::Preferences preferences = store::defaultPreferences();
-  preferences.scanPeriod = kScanPeriod;
-  writeFileAtomically(folder->file(store::kPreferencesFileName), store::encodePreferences(preferences));
-  return folder;
 }
 
 Segment homeSegment() {
@@ -108,7 +100,7 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
 
   // What a quiet segment shows.
-  const Finished quiet = runToEnd(scanCommand(ns, *quickScanFolder(), 1));
+  const Finished quiet = runToEnd(scanCommand(ns, *quickScanFolder(kScanPeriod), 1));
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   const json expected = json::parse(quiet.out, nullptr, false);
   expectHomeNetwork(expected);
@@ -117,7 +109,7 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   Flood flood(ns.peerNamespace(), ns.peerEnd(), usedSeed, homeSegment());
   std::string error;
   ASSERT_TRUE(flood.start(error)) << error;
-  const std::unique_ptr<TempFolder> work = quickScanFolder();
+  const std::unique_ptr<TempFolder> work = quickScanFolder(kScanPeriod);
   const auto start = std::chrono::steady_clock::now();
   const Finished scan = runToEnd(scanCommand(ns, *work, kCycles));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -73,6 +73,37 @@ class VethNamespace {
   bool ok_ = false;
 };
 
+// A segment of three hosts: the program's card, the simulated devices and an
+// attacker, each alone in a namespace of its own, joined by a bridge in a
+// fourth. The bridge learns no addresses (ageing time 0), so every frame
+// reaches every other host, as on a powerline or a hub: a forged source
+// address cannot steer the real devices' frames away. Needs root.
+class BridgedSegment {
+ public:
+  explicit BridgedSegment(const std::string& tag);  // tag: at most 8 characters
+  ~BridgedSegment();
+  BridgedSegment(const BridgedSegment&) = delete;
+  BridgedSegment& operator=(const BridgedSegment&) = delete;
+
+  bool ok() const { return ok_; }
+  std::string cardNamespace() const { return base_ + "-card"; }
+  std::string deviceNamespace() const { return base_ + "-dev"; }
+  std::string attackerNamespace() const { return base_ + "-atk"; }
+  std::string cardEnd() const { return "cv" + tag_ + "c"; }
+  std::string deviceEnd() const { return "cv" + tag_ + "d"; }
+  std::string attackerEnd() const { return "cv" + tag_ + "x"; }
+  static constexpr Mac kCardMac = VethNamespace::kCardMac;
+  static constexpr Mac kDeviceEndMac = VethNamespace::kPeerMac;
+  static constexpr Mac kAttackerMac{0x02, 0xC0, 0x7A, 0x00, 0x00, 0x66};
+
+ private:
+  bool build();
+
+  std::string tag_;
+  std::string base_;
+  bool ok_ = false;
+};
+
 }  // namespace corvane::test
 
 // Skips the test when not root; fails it when root cannot build the pair.

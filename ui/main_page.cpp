@@ -81,7 +81,10 @@ MainPage::~MainPage() {
 
 void MainPage::createPage() {
   const auto& folders = core_.session.folders();
-  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName);
+  std::string vendorProblem;
+  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName, &vendorProblem);
+  if (!vendorProblem.empty())
+    core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
   buildControls();
   wireDiscovery();

@@ -70,6 +70,7 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   QValueAxis* frequency = makeAxis(tr("Frequency (MHz)"), kTopOfBandMHz);
   QValueAxis* bits = makeAxis(tr("Bits per carrier"), kHighestBits);
   bits->setTickCount(7);
+  frequency->setTickCount(7);
   chart_->addAxis(frequency, Qt::AlignBottom);
   chart_->addAxis(bits, Qt::AlignLeft);
   for (QLineSeries* series : {transmit_, receive_}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tabbed main window: Main, Privacy, QoS, Diagnostics (when the
 // preferences ask for it) and About, a single "Close" button that ends the
@@ -28,6 +29,7 @@ struct PageFactories {
   PageFactory qos;
   PageFactory diagnostics;
   PageFactory about;
+  PageFactory link;  // unset: no Link tab; shown after QoS
 };
 
 struct TabEntry {

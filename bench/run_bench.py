@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every benchmark of a release build, prints one table and writes it as JSON.
 
   run_bench.py --build BUILD_DIR [--out bench/results.json] [--only PART...]
@@ -77,6 +78,12 @@ ROWS = [
      "BM_GuiLongestBlock/iterations:1/repeats:3/manual_time", "real_time", "ms", "floor_ms", "floor"),
     (2, "  scan tick, longest in one cycle", "bench_gui",
      "BM_GuiLongestBlock/iterations:1/repeats:3/manual_time", "longest_tick_ms", "ms", "floor_ms", "floor"),
+    (6, "Link page: Refresh to a drawn tone-map plot", "bench_gui",
+     "BM_LinkPageRefresh/iterations:1/repeats:7/manual_time", "real_time", "ms", "limit_ms", "floor"),
+    (6, "  round trips the reading needed", "bench_gui",
+     "BM_LinkPageRefresh/iterations:1/repeats:7/manual_time", "round_trips", "", None, None),
+    (6, "  one round trip (get version, local adapter)", "bench_gui",
+     "BM_LinkPageRefresh/iterations:1/repeats:7/manual_time", "round_trip_ms", "ms", None, None),
     (4, "AV upgrade, 300,000 B image + 7,992 B block", "bench_upgrade",
      "BM_AvUpgrade/iterations:1/repeats:5/manual_time", "real_time", "ms", "limit_ms", "limit"),
     (4, "Turbo upgrade, 100,000 B image + 960 B config", "bench_upgrade",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/discovery_input.h"
 
 namespace corvane::diagnostics {
@@ -16,7 +17,8 @@ ReportInput reportInputOf(discovery::Discovery& discovery, const link::Link& lin
   input.currentCard = discovery.currentCard();
   input.currentIsAv = discovery.currentIsAv();
   input.texts = {discovery.turboVendorText(), discovery.turboProductText(), discovery.turboVersionText(),
-                 discovery.turboFirmwareText(), discovery.avVersionText()};
+                 discovery.turboFirmwareText(), discovery.avVersionText(),
+                 discovery.avChipText()};
   input.database = &database;
   input.vendors = &vendors;
   input.preferences = &preferences;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostics report: the network cards with their local devices, the
 // host, and the remote devices of the current card that have a device
@@ -41,6 +42,7 @@ struct LocalIdentityTexts {
   std::string turboVersion;
   std::string turboFirmware;
   std::string avVersion;
+  std::string avChip;  // the chip's name as the version answer's device id gives it
 };
 
 // What the builder reads. The card records are written too: a card without

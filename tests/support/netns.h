@@ -73,9 +73,43 @@ class VethNamespace {
   bool ok_ = false;
 };
 
+// Three hosts on one Ethernet segment, each in a namespace of its own and
+// joined by a bridge in a fourth: the program's card, the devices' end and a
+// third host (a neighbour, an attacker). The calling thread enters the card's
+// namespace while the object lives. Removed again by the destructor.
+class BridgedLan {
+ public:
+  explicit BridgedLan(const std::string& tag);
+  ~BridgedLan();
+  BridgedLan(const BridgedLan&) = delete;
+  BridgedLan& operator=(const BridgedLan&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& name() const { return name_; }
+  std::string cardEnd() const { return "cv" + tag_ + "c"; }
+  std::string deviceEnd() const { return "cv" + tag_ + "d"; }
+  std::string thirdEnd() const { return "cv" + tag_ + "t"; }
+  std::string cardNamespace() const { return name_ + "-card"; }
+  std::string deviceNamespace() const { return name_ + "-dev"; }
+  std::string thirdNamespace() const { return name_ + "-third"; }
+  static constexpr Mac kCardMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x01};
+  static constexpr Mac kDeviceMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x02};
+  static constexpr Mac kThirdMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x03};
+
+ private:
+  bool build();
+  std::string bridgeNamespace() const { return name_ + "-br"; }
+
+  std::string tag_;
+  std::string name_;
+  std::unique_ptr<EnterNamespace> entered_;
+  bool ok_ = false;
+};
+
 }  // namespace corvane::test
 
-// Skips the test when not root; fails it when root cannot build the pair.
+// Skips the test when not root; fails it when root cannot build the pair
+// (or the bridged segment).
 #define CORVANE_REQUIRE_VETH(ns)                                                  \
   do {                                                                            \
     if (!::corvane::test::isRoot()) GTEST_SKIP() << "needs root (network namespaces)"; \

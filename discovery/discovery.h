@@ -110,7 +110,8 @@ class Discovery final : public mme::DiscoveryHooks {
   // last full step (zeros when only one did): the card then has no local
   // device, and no key goes to either.
   const std::pair<Mac, Mac>& contestedLocal(int card) const { return contested_[static_cast<std::size_t>(card)]; }
-  // 1, or -1 when the module read failed (the key is then left as it was).
+  // 1, or -1 when the module read failed or the block holds no key (the
+  // key is then left as it was).
   int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
   void writeScanLog();
   bool running() const { return running_; }

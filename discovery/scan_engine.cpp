@@ -19,7 +19,9 @@ namespace {
 constexpr std::uint8_t kSelectorParameters = 0x00;
 constexpr std::uint8_t kSelectorOther = 0x10;  // the read of a device not known to be readable
 constexpr int kParameterBlockModule = 2;
-constexpr std::size_t kKeyReadBufferSize = 12000;  // the parameter block read; more is dropped
+constexpr std::size_t kKeyReadBufferSize = 12000;  // the longest parameter block the key read takes
+// The whole key read, however the device answers.
+constexpr unsigned kKeyReadDeadlineMs = 1000;
 // The HomePlug 1.0 image holds the key-slot byte and the key window at bytes 14 to 21.
 constexpr std::size_t kImageKeyWindowOffset = 14;
 constexpr std::size_t kAvNetworkNameLength = kNetworkNameSize - 1;
@@ -264,29 +266,16 @@ void Discovery::copyToCardRecords(bool av) {
 }
 
 int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) {
-  if (layer_.startModuleRead(link_.cardMac(currentCard_), address, kParameterBlockModule) != 0) return -1;
   std::vector<std::uint8_t> block;
-  block.reserve(kKeyReadBufferSize);
-  for (;;) {
-    std::array<std::uint8_t, mme::kAvRequestBufferSize> request{};
-    const std::size_t length = layer_.buildPendingRequest(request);
-    if (length == 0)
-      std::fputs("something wrong in IHAPI_GETVERSION \n", stderr);
-    else
-      link_.sendFrame(currentCard_, request.data(), static_cast<std::uint16_t>(length));
-    mme::AvResult confirmation;
-    if (!layer_.takeConfirm(mme::kMsgReadModule, confirmation)) return -1;
-    const auto chunk = confirmation.chunkData();
-    const std::size_t room = kKeyReadBufferSize - block.size();
-    block.insert(block.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(room, chunk.size())));
-    if (confirmation.lastChunk()) break;
-  }
+  // Bounded by its count of requests and its deadline (readWholeModule).
+  if (!layer_.readWholeModule(currentCard_, address, kParameterBlockModule, kKeyReadBufferSize, mme::kConfirmWaitMs,
+                              kKeyReadDeadlineMs, block))
+    return -1;
   ParameterBlock parameterBlock;
   const int check = parameterBlock.attachParameterBlock(block);
-  if (check == kPibOk || check == kPibNotVersion33) {
-    std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
-    if (parameterBlock.readNetworkKey(nmk) == kPibOk) std::copy(nmk.begin(), nmk.end(), key.begin());
-  }
+  std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
+  if ((check != kPibOk && check != kPibNotVersion33) || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
+  std::copy(nmk.begin(), nmk.end(), key.begin());
   return 1;
 }
 

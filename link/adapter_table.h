@@ -114,6 +114,8 @@ class Link {
   const std::string& deviceName(int card) const;  // empty outside the table
   const LastFrame& lastFrame() const { return lastFrame_; }
   int lastSourceCard() const { return lastSourceCard_; }
+  // For receivers that take a card's frames one by one (the AV exchange).
+  void noteSourceCard(int card) { lastSourceCard_ = card; }
   bool localReplySeen() const { return localReplySeen_; }
   void setLocalReplySeen(bool seen) { localReplySeen_ = seen; }
   OpenFailure openFailure(int card) const { return openFailure_[card]; }

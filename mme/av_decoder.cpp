@@ -153,17 +153,10 @@ constexpr std::array<DecodeRow, 18> kDecodeTable{{
 constexpr std::uint16_t kMsgWriteMemoryConfirm = kMsgWriteMemory | kConfirmBit;
 constexpr std::uint16_t kMsgWriteModuleConfirm = kMsgWriteModule | kConfirmBit;
 constexpr std::uint16_t kMsgReadModuleConfirm = kMsgReadModule | kConfirmBit;
-constexpr std::uint16_t kMsgCommitConfirm = kMsgCommit | kConfirmBit;
 constexpr std::uint16_t kMsgHostActionIndication = kMsgHostAction + 2;
 constexpr std::uint16_t kMsgHostActionResponse = kMsgHostAction + 3;
 constexpr std::uint8_t kHostActionAccepted = 0x00;
 constexpr std::uint8_t kHostActionNotAccepted = 0x01;
-
-// A commit confirmation also answers the other requests of a module transfer.
-bool isTransferRequest(std::uint16_t requestType) {
-  return requestType == kMsgReadModule || requestType == kMsgWriteModule || requestType == kMsgWriteMemory ||
-         requestType == kMsgCommit || requestType == kMsgStartFirmware;
-}
 
 // An address of one station: not zero, not a group, not the local-device alias that any adapter answers.
 bool namesOneDevice(const Mac& address) {
@@ -239,73 +232,6 @@ void MessageLayer::makeHostActionResponse(const AvResult& result, bool decoded) 
   response.messageType = kMsgHostActionResponse;
   const std::uint8_t body = decoded ? kHostActionAccepted : kHostActionNotAccepted;
   response.setFixedBody(std::span(&body, 1));
-}
-
-bool MessageLayer::takeConfirm(std::uint16_t requestType, AvResult& result) {
-  Clock& clock = link_.clock();
-  const std::uint64_t start = clock.nowMs();
-  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
-  std::size_t length = 0;
-  bool waited = false;
-  // Bounded, so that frames arriving faster than they are taken cannot hold the caller here.
-  while (clock.nowMs() - start < kConfirmWaitMs && link_.receiveAnyCard(buffer, length)) {
-    const int decoded = decodeAvMessage(std::span(buffer.data(), length), result);
-    // A frame that failed to decode carries no status of the device's, so it confirms nothing.
-    if (decoded == 0 && answers(requestType, result)) {
-      lastConfirm_.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
-      clock.sleepMs(1);
-      return true;
-    }
-    length = 0;
-    // One wait lets the answer behind our own echo arrive; more frames cost nothing more.
-    if (!waited) clock.sleepMs(kOtherFrameSleepMs);
-    waited = true;
-  }
-  return false;
-}
-
-bool MessageLayer::answers(std::uint16_t requestType, const AvResult& result) const {
-  const bool typeMatches = result.type() == (requestType | kConfirmBit) ||
-                           (result.type() == kMsgCommitConfirm && isTransferRequest(requestType));
-  if (!typeMatches || !(result.valid() || result.status() == 0)) return false;
-  const int card = link_.lastSourceCard();
-  const Mac& cardMac = link_.cardMac(card);
-  const Mac& asked = link_.lastAvDestination(card);
-  // To our card, not from it, and from the device asked when the request named one.
-  return result.destination() == cardMac && result.source() != cardMac &&
-         (!namesOneDevice(asked) || result.source() == asked);
-}
-
-bool MessageLayer::waitForConfirm(std::uint16_t requestType, AvResult& result) {
-  Clock& clock = link_.clock();
-  const std::uint64_t start = clock.nowMs();
-  do {
-    clock.sleepMs(1);
-    if (takeConfirm(requestType, result)) return true;
-  } while (clock.nowMs() - start < kConfirmWaitMs);
-  return false;
-}
-
-bool MessageLayer::waitForDiscoverList(std::vector<DiscoveredStation>& stations) {
-  Clock& clock = link_.clock();
-  const std::uint64_t start = clock.nowMs();
-  std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
-  do {
-    std::size_t length = 0;
-    if (!link_.receiveAnyCard(buffer, length)) {
-      clock.sleepMs(1);
-      continue;
-    }
-    const std::span<const std::uint8_t> frame(buffer.data(), length);
-    const int card = link_.lastSourceCard();
-    const Mac& cardMac = link_.cardMac(card);
-    const Mac& asked = link_.lastAvDestination(card);
-    if (length < kAvStandardBodyOffset || macFromBytes(frame.data() + kDestinationOffset) != cardMac) continue;
-    const Mac source = macFromBytes(frame.data() + kSourceOffset);
-    if (source == cardMac || (namesOneDevice(asked) && source != asked)) continue;
-    if (decodeDiscoverList(frame, stations) == DecodeStatus::Ok) return true;
-  } while (clock.nowMs() - start < kConfirmWaitMs);
-  return false;
 }
 
 }  // namespace corvane::mme

@@ -14,7 +14,7 @@ bool MessageLayer::sendOnCurrentCard(const std::uint8_t* frame, std::size_t leng
 }
 
 bool MessageLayer::sendAvFrame(std::span<const std::uint8_t> frame) {
-  return sendOnCurrentCard(frame.data(), frame.size());
+  return sendRequest(hooks_->currentCard(), frame);
 }
 
 std::size_t MessageLayer::buildPendingRequest(std::span<std::uint8_t> buffer) {
@@ -31,7 +31,7 @@ bool MessageLayer::sendAvRequest(const Mac& destination, std::uint16_t messageTy
     std::fputs("something wrong in IHAPI_GETVERSION \n", stdout);
     return false;
   }
-  return sendOnCurrentCard(buffer.data(), length);
+  return sendRequest(hooks_->currentCard(), std::span(buffer.data(), length));
 }
 
 }  // namespace corvane::mme

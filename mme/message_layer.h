@@ -10,6 +10,7 @@
 // Not thread-safe: callers hold the DeviceLock for every exchange.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,7 +27,31 @@ namespace corvane::mme {
 
 inline constexpr unsigned kConfirmWaitMs = 100;
 inline constexpr unsigned kReplyPumpMs = 100;
-inline constexpr unsigned kOtherFrameSleepMs = 20;
+// A bound on the frames one wait takes, beyond what a capture ring holds.
+inline constexpr int kMaxFramesPerWait = 65536;
+// How often a wait that may be stopped asks whether it is.
+inline constexpr unsigned kStopCheckMs = 20;
+
+enum class ExchangeOutcome {
+  Answered,  // the confirmation that answers the request came and was decoded
+  Silent,    // nothing answered it before the deadline
+  NotSent,   // the card is not open or the send failed
+  Stopped,   // the caller's stop request ended the wait
+};
+
+struct Exchange {
+  ExchangeOutcome outcome = ExchangeOutcome::NotSent;
+  int decoded = -1;  // decodeAvMessage's return for the answer
+  bool answered() const { return outcome == ExchangeOutcome::Answered; }
+  // Answered, decoded, and not refused by the device.
+  bool accepted(const AvResult& result) const;
+};
+
+struct ExchangeOptions {
+  Mac localDevice{};  // the card's local device for the local-device alias; zero when unknown
+  // Asked between slices of a long wait; true ends the wait as Stopped.
+  std::function<bool()> stopRequested;
+};
 
 class MessageLayer {
  public:
@@ -57,21 +82,45 @@ class MessageLayer {
   bool sendAvRequest(const Mac& destination, std::uint16_t messageType);
   // 0 when decoded, -1 on failure (the status and the error indicator say why).
   int decodeAvMessage(std::span<const std::uint8_t> frame, AvResult& result);
-  // One pass over the frames waiting now (at most 100 ms). The confirmation
-  // counts only when it is addressed to the card it arrived on and comes from
-  // the device last sent an AV frame there (any device for the local-device
-  // alias or a group address). The first other frame costs a 20 ms wait.
-  bool takeConfirm(std::uint16_t requestType, AvResult& result);
-  // takeConfirm, repeated for up to 100 ms.
-  bool waitForConfirm(std::uint16_t requestType, AvResult& result);
-  // The frame of the confirmation that takeConfirm accepted last, for the
+  // The one request/confirmation exchange of every HomePlug AV request:
+  // sendRequest reads off the frames already waiting on the card (none of
+  // them can answer a request not sent yet), sends the request and keeps
+  // it; awaitAnswer then waits up to waitMs for the confirmation that
+  // answers it (answersRequest in confirm_match.h) and returns the moment it
+  // arrives, decoded into result; one that does not decode (too short, say)
+  // is no answer either. Every other frame on the card goes through
+  // the local-device inspection and is dropped; a confirmation that does not
+  // answer never steps a transfer. Both ends are bounded: the wait by its
+  // deadline, the frames taken by a count.
+  bool sendRequest(int card, std::span<const std::uint8_t> request);
+  Exchange awaitAnswer(unsigned waitMs, AvResult& result, const ExchangeOptions& options = {});
+  Exchange exchange(int card, std::span<const std::uint8_t> request, unsigned waitMs, AvResult& result,
+                    const ExchangeOptions& options = {});
+  // The transfer's pending request sent and answered.
+  Exchange exchangePending(int card, unsigned waitMs, AvResult& result, const ExchangeOptions& options = {});
+  // Waits up to 100 ms for the answer to the AV request last sent through
+  // this layer, of type requestType; true when it came and was accepted.
+  bool waitForConfirm(std::uint16_t requestType, AvResult& result, const Mac& localDevice = kZeroMac);
+  // Reads a whole module (startModuleRead's selector) from destination on
+  // the card into data, keeping at most maxBytes. Bounds: each chunk is
+  // asked for once plus the engine's retries (a refused or unanswered chunk
+  // is asked again), at most maxBytes in chunks are asked for that way, each
+  // wait lasts at most chunkWaitMs and the whole read ends by deadlineMs
+  // after its start. False when it did not reach the module's end (data is
+  // then cleared). The transfer state is cleared afterwards.
+  bool readWholeModule(int card, const Mac& destination, int selector, std::size_t maxBytes, unsigned chunkWaitMs,
+                       unsigned deadlineMs, std::vector<std::uint8_t>& data, const ExchangeOptions& options = {});
+  // Asks the transfer's last request again after an unanswered wait, while
+  // the engine's retries last; false when they are used up (or no transfer runs).
+  bool retryPendingRequest();
+  // The frame of the confirmation that answered last, for the
   // decoders that read the whole answer (tone maps, link statistics).
   std::span<const std::uint8_t> lastConfirmFrame() const { return lastConfirm_; }
 
   // An AV frame built by the caller, sent on the current card.
   bool sendAvFrame(std::span<const std::uint8_t> frame);
-  // The standard discover-list confirmation from the device last asked, to
-  // our card, within 100 ms; other frames are dropped.
+  // The standard discover-list confirmation that answers the request last
+  // sent (sendAvFrame), within 100 ms; other frames are dropped.
   bool waitForDiscoverList(std::vector<DiscoveredStation>& stations);
 
   // HomePlug 1.0 reply pump (a pass lasts at most 100 ms). AV frames are
@@ -107,7 +156,7 @@ class MessageLayer {
   void makeHostActionResponse(const AvResult& result, bool decoded);
   bool fromTransferPeer(const AvResult& result) const;
   // Whether a decoded frame is the confirmation of the request last sent.
-  bool answers(std::uint16_t requestType, const AvResult& result) const;
+  bool takeFrame(int card, std::vector<std::uint8_t>& frame);
   int writeStep(std::span<const std::uint8_t> frame, AvResult& result, bool memoryPath);
   void pendChunk(std::uint8_t module, const std::uint8_t* data, std::size_t length, bool memoryPath,
                  std::uint32_t offsetOrAddress);
@@ -119,6 +168,8 @@ class MessageLayer {
   DiscoveryHooks defaultHooks_;
   DiscoveryHooks* hooks_ = &defaultHooks_;
   TransferState transfer_;
+  int requestCard_ = -1;
+  std::vector<std::uint8_t> request_;  // the AV request last sent, as sent
   std::vector<std::uint8_t> lastConfirm_;
 };
 

@@ -122,6 +122,7 @@ int MessageLayer::startModuleRead(const Mac& source, const Mac& destination, int
   transfer_.flags |= kFlagCommit;
   transfer_.operation = kOperationRead;
   transfer_.readSelector = static_cast<std::uint32_t>(selector);
+  transfer_.retriesLeft = kStepRetries;  // the first chunk may be asked again too
   transfer_.host = source;
   transfer_.peer = destination;
   transfer_.pending.destination = destination;
@@ -255,6 +256,7 @@ int MessageLayer::startModuleWrite(const Mac& source, const Mac& destination,
   TransferState& t = transfer_;
   t.flags = (flags & kWriteFlagsMask) | kFlagWriting;
   t.operation = kOperationWrite;
+  t.retriesLeft = kStepRetries;
   t.host = source;
   t.peer = destination;
   t.pending.destination = destination;

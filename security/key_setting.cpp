@@ -152,6 +152,16 @@ bool KeySetting::deadlinePassed(std::uint64_t start, unsigned ms) const {
   return halted() || link_.clock().nowMs() - start >= ms;
 }
 
+bool KeySetting::nextFrame(std::span<std::uint8_t> frame, std::size_t& length, std::uint64_t start, unsigned ms) {
+  // One frame taken or one bounded wait per pass, until the deadline.
+  while (!deadlinePassed(start, ms)) {
+    length = 0;
+    if (link_.receiveAnyCard(frame, length)) return true;
+    link_.waitForAnyCard(std::min(start + ms, link_.clock().nowMs() + mme::kStopCheckMs));
+  }
+  return false;
+}
+
 void KeySetting::appendParameterLog(int kind, std::span<const std::uint8_t> bytes) {
   security::appendParameterLog(services_.parameterLogPath, kind, bytes);
 }
@@ -190,12 +200,8 @@ bool KeySetting::readBackMatches() {
   for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
     layer_.sendParameterRead(currentCard(), cardMac(), kBroadcastMac, kParameterReadAll);
     const std::uint64_t start = link_.clock().nowMs();
-    while (!deadlinePassed(start, kReadBackWindowMs)) {
-      std::size_t length = 0;
-      if (!link_.receiveAnyCard(frame, length)) {
-        link_.clock().sleepMs(1);
-        continue;
-      }
+    std::size_t length = 0;
+    while (nextFrame(frame, length, start, kReadBackWindowMs)) {
       if (!isStoredParameterReply(frame, length)) continue;
       const auto reply = std::span(frame).subspan(kParameterReplyImageOffset, kImageSize);
       if (std::equal(reply.begin(), reply.end(), image.begin())) return true;
@@ -231,14 +237,16 @@ bool KeySetting::sendAvSetKey(const KeyBlock& networkKey, std::uint8_t protectio
   if (!local.present || local.deviceMac == kZeroMac) return false;
   std::array<std::uint8_t, mme::kAvMinMessageLength> frame{};
   // Always to the local device, which delivers a remote key itself.
+  // A key that was never read or derived is all zero: it never goes out.
+  if (networkKey == KeyBlock{}) return false;
   const std::size_t length = mme::encodeSetKey(cardMac(), localDeviceMac(), frame, arguments);
-  return length != 0 && link_.sendFrame(currentCard(), frame.data(), static_cast<std::uint16_t>(length));
+  return length != 0 && layer_.sendRequest(currentCard(), std::span(frame.data(), length));
 }
 
 int KeySetting::setAvLocalKey(const KeyBlock& key) {
   std::unique_lock hold(lock_);
   ScanPause pause(services_.setAutoScan);
-  sendAvSetKey(key, mme::kKeyProtectionNone, localDeviceMac(), KeyBlock{});
+  if (!sendAvSetKey(key, mme::kKeyProtectionNone, localDeviceMac(), KeyBlock{})) return kKeyNotConfirmed;
   mme::AvResult confirmation;
   return layer_.waitForConfirm(mme::kMsgSetKey, confirmation) ? kAvKeySetConfirmed : kKeyNotConfirmed;
 }
@@ -246,11 +254,11 @@ int KeySetting::setAvLocalKey(const KeyBlock& key) {
 int KeySetting::sendRemoteKeyViaLocalDevice(Mac& target, const KeyBlock& networkKey, const KeyBlock& deviceKey) {
   std::unique_lock hold(lock_);
   ScanPause pause(services_.setAutoScan);
-  if (family() == Family::Av)
-    sendAvSetKey(networkKey, mme::kKeyProtectionWithDak, target, deviceKey);
-  else
+  if (family() == Family::Av) {
+    if (!sendAvSetKey(networkKey, mme::kKeyProtectionWithDak, target, deviceKey)) return kKeyNotConfirmed;
+  } else {
     send(makeTurboWrappedKeyFrame(cardMac(), deviceKey, networkKey));
-  link_.clock().sleepMs(1);
+  }
   const int code = awaitKeyConfirmation(target);
   if (code == kKeyNotConfirmed && probeDevicePresence(target, target == kBroadcastMac)) return kDeviceAnswered;
   return code;
@@ -260,29 +268,24 @@ int KeySetting::awaitKeyConfirmation(Mac& target) {
   std::unique_lock hold(lock_);
   const std::uint64_t start = link_.clock().nowMs();
   if (family() == Family::Av) {
-    // Every waiting frame is examined, so a confirmation right behind the
-    // request's echo is not lost.
-    while (!deadlinePassed(start, kKeyConfirmWaitMs)) {
-      mme::AvResult confirmation;
-      if (layer_.takeConfirm(mme::kMsgSetKey, confirmation)) return kAvKeySetConfirmed;
-      link_.clock().sleepMs(1);
-    }
-    return kKeyNotConfirmed;
+    // The local device answers the set-key it was sent; a halt ends the wait.
+    mme::ExchangeOptions options;
+    options.stopRequested = [this] { return halted(); };
+    mme::AvResult confirmation;
+    return layer_.awaitAnswer(kKeyConfirmWaitMs, confirmation, options).accepted(confirmation) ? kAvKeySetConfirmed
+                                                                                               : kKeyNotConfirmed;
   }
   const Mac local = localDeviceMac();
   Frame frame{};
-  while (!deadlinePassed(start, kKeyConfirmWaitMs)) {
-    std::size_t length = 0;
-    const bool taken = link_.receiveAnyCard(frame, length);
-    if (taken && isHp1Frame(frame, length) && frame[mme::kHp1EntryTypeOffset] == mme::kEntryKeySetConfirm) {
+  std::size_t length = 0;
+  while (nextFrame(frame, length, start, kKeyConfirmWaitMs)) {
+    if (isHp1Frame(frame, length) && frame[mme::kHp1EntryTypeOffset] == mme::kEntryKeySetConfirm) {
       const Mac source = sourceOf(frame);
       if (target == kBroadcastMac ? source != local : source == target) {
         target = source;
         return kKeySetConfirmed;
       }
     }
-    // An empty poll sleeps too: a wait that spins burns a core and never lets a test clock move.
-    link_.clock().sleepMs(1);
   }
   return kKeyNotConfirmed;
 }
@@ -301,12 +304,8 @@ int KeySetting::probeDevicePresence(Mac& target, bool learn) {
   const Mac local = localDeviceMac();
   const std::uint64_t start = link_.clock().nowMs();
   Frame frame{};
-  while (!deadlinePassed(start, kPresenceWaitMs)) {
-    std::size_t length = 0;
-    if (!link_.receiveAnyCard(frame, length)) {
-      link_.clock().sleepMs(kPresenceSleepMs);
-      continue;
-    }
+  std::size_t length = 0;
+  while (nextFrame(frame, length, start, kPresenceWaitMs)) {
     if (!isHp1Frame(frame, length) || frame[mme::kHp1EntryTypeOffset] != mme::kEntryParametersReply) continue;
     const Mac source = sourceOf(frame);
     if (source == target || (learn && source != local)) {

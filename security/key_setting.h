@@ -41,7 +41,6 @@ inline constexpr int kReadBackAttempts = 3;
 inline constexpr unsigned kReadBackWindowMs = 500;
 inline constexpr unsigned kKeyConfirmWaitMs = 3700;
 inline constexpr unsigned kPresenceWaitMs = 200;
-inline constexpr unsigned kPresenceSleepMs = 10;
 
 // The local HomePlug 1.0 device's parameter image, as far as it is used here.
 inline constexpr std::size_t kImageSlotZeroKeyOffset = 6;  // 8 bytes: the device's own slot-0 key
@@ -161,6 +160,9 @@ class KeySetting {
   bool readBackMatches();
   int setHp1RemoteKey(const KeyBlock& deviceKey, const KeyBlock& networkKey, Mac& target, bool learn);
   bool deadlinePassed(std::uint64_t start, unsigned ms) const;
+  // The next management frame of any card, waited for until ms after start
+  // (looking up for a halt now and then); false at the deadline or halt.
+  bool nextFrame(std::span<std::uint8_t> frame, std::size_t& length, std::uint64_t start, unsigned ms);
 
   link::Link& link_;
   link::DeviceLock& lock_;

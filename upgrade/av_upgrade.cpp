@@ -75,24 +75,34 @@ Transfer runTransfer(const UpgradeServices& s, const LocalTarget& target, const 
   if (s.layer.startModuleWrite(source, target.deviceMac, files.image, files.block, flags) != 0)
     return Transfer::NotStarted;
   const std::size_t planned = plannedRequests(files.image, files.block.size(), flags);
-  Frame frame{};
+  // Bounds: every request is sent once plus the engine's retries (a refused
+  // or unanswered chunk is sent again), so the transfer sends at most its
+  // planned requests times that; each waits at most its own bound, which
+  // bounds the time too.
+  const std::size_t maxRequests = planned * (1 + mme::kStepRetries);
+  const mme::ExchangeOptions options = stoppableBy(s);
   mme::AvResult confirm;
-  for (;;) {
+  while (result.requestsSent < maxRequests) {
     if (s.stopRequested()) return Transfer::Stopped;
     const std::uint16_t type = s.layer.pendingRequest().messageType;
-    const std::size_t length = s.layer.buildPendingRequest(frame);
-    if (length == 0) return Transfer::Aborted;
-    s.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
-    ++result.requestsSent;
-    s.report(result.requestsSent, std::max(planned, result.requestsSent));
     // Each request waits for its own confirmation: write module, write memory, commit or start.
     const bool finish = type == mme::kMsgCommit || type == mme::kMsgStartFirmware;
-    const ConfirmWait wait = awaitConfirm(s, type, confirm, finish ? kFinishConfirmWaitMs : kChunkConfirmWaitMs);
-    if (wait == ConfirmWait::Stopped) return Transfer::Stopped;
-    if (wait != ConfirmWait::Confirmed) return Transfer::Aborted;
-    s.clock().sleepMs(1);
-    if (confirm.resultClass() == mme::kClassFinal) return Transfer::Done;
+    const mme::Exchange exchange =
+        s.layer.exchangePending(target.card, finish ? kFinishConfirmWaitMs : kChunkConfirmWaitMs, confirm, options);
+    if (exchange.outcome == mme::ExchangeOutcome::NotSent) return Transfer::Aborted;
+    ++result.requestsSent;
+    s.report(result.requestsSent, std::max(planned, result.requestsSent));
+    if (exchange.outcome == mme::ExchangeOutcome::Stopped) return Transfer::Stopped;
+    if (exchange.outcome == mme::ExchangeOutcome::Silent) {
+      if (!s.layer.retryPendingRequest()) return Transfer::Aborted;
+      continue;
+    }
+    // A refused chunk comes back with its request pending again while retries last.
+    if (exchange.decoded != 0) return Transfer::Aborted;
+    if (confirm.resultClass() == mme::kClassFinal)
+      return exchange.accepted(confirm) ? Transfer::Done : Transfer::Aborted;
   }
+  return Transfer::Aborted;
 }
 
 }  // namespace
@@ -107,10 +117,9 @@ bool probeUpgradeMode(const UpgradeServices& services, const LocalTarget& target
     services.ui.messageBox(kTextReadConfigBlockError, kCaptionError, MessageIcon::Error);
     return false;
   }
-  services.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
-  services.clock().sleepMs(1);
   mme::AvResult confirm;
-  if (awaitConfirm(services, mme::kMsgReadConfigBlock, confirm, kProbeWaitMs) != ConfirmWait::Confirmed)
+  if (exchangeConfirm(services, target.card, std::span(frame.data(), length), confirm, kProbeWaitMs) !=
+      ConfirmWait::Confirmed)
     return false;
   switch (confirm.at(mme::AvResult::kDataOffset)) {
     case kConfigCommit: commitAfterUpgrade = true; break;
@@ -179,8 +188,8 @@ std::optional<std::string> awaitDeviceAnswer(const UpgradeServices& services, co
       const std::size_t length =
           mme::encodeGetVersion(services.link().cardMac(target.card), target.deviceMac, frame);
       if (length == 0) return std::nullopt;
-      services.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
-      if (awaitConfirm(services, mme::kMsgGetVersion, confirm, kProbeWaitMs) == ConfirmWait::Confirmed)
+      if (exchangeConfirm(services, target.card, std::span(frame.data(), length), confirm, kProbeWaitMs) ==
+          ConfirmWait::Confirmed)
         return confirm.versionText();
     }
     if (!pauseUnlessStopped(services, kRebootPollMs)) return std::nullopt;

@@ -7,16 +7,7 @@
 namespace corvane::upgrade {
 
 namespace {
-
 constexpr unsigned kPauseStepMs = 10;  // how soon a stop request ends a pause
-
-// The device's own refusal: the awaited confirmation (or a commit's), decoded, status not 0.
-bool refusedBy(const mme::AvResult& result, std::uint16_t requestType) {
-  const std::uint16_t type = result.type();
-  const bool awaited = type == (requestType | mme::kConfirmBit) || type == (mme::kMsgCommit | mme::kConfirmBit);
-  return awaited && result.status() != 0 && !result.valid();
-}
-
 }  // namespace
 
 LocalTarget snapshotTarget(const LocalDeviceAccess& device) {
@@ -34,17 +25,23 @@ bool pauseUnlessStopped(const UpgradeServices& services, unsigned milliseconds) 
   }
 }
 
-ConfirmWait awaitConfirm(const UpgradeServices& services, std::uint16_t requestType, mme::AvResult& result,
-                         unsigned waitMs) {
-  Clock& clock = services.clock();
-  const std::uint64_t start = clock.nowMs();
-  for (;;) {
-    if (services.stopRequested()) return ConfirmWait::Stopped;
-    if (services.layer.takeConfirm(requestType, result)) return ConfirmWait::Confirmed;
-    if (refusedBy(result, requestType)) return ConfirmWait::Refused;
-    if (clock.nowMs() - start >= waitMs) return ConfirmWait::Silent;
-    clock.sleepMs(1);
+mme::ExchangeOptions stoppableBy(const UpgradeServices& services) {
+  mme::ExchangeOptions options;
+  options.stopRequested = [&services] { return services.stopRequested(); };
+  return options;
+}
+
+ConfirmWait exchangeConfirm(const UpgradeServices& services, int card, std::span<const std::uint8_t> request,
+                            mme::AvResult& result, unsigned waitMs) {
+  if (services.stopRequested()) return ConfirmWait::Stopped;
+  const mme::Exchange exchange = services.layer.exchange(card, request, waitMs, result, stoppableBy(services));
+  switch (exchange.outcome) {
+    case mme::ExchangeOutcome::Stopped: return ConfirmWait::Stopped;
+    case mme::ExchangeOutcome::Answered: return exchange.accepted(result) ? ConfirmWait::Confirmed : ConfirmWait::Refused;
+    case mme::ExchangeOutcome::Silent:
+    case mme::ExchangeOutcome::NotSent: break;
   }
+  return ConfirmWait::Silent;
 }
 
 }  // namespace corvane::upgrade

@@ -1,9 +1,10 @@
 #pragma once
-// The wait for the confirmation of one HomePlug AV request during an
-// upgrade: takeConfirm passes over the frames waiting, up to a deadline, so
-// that a device slow to answer is not taken for a silent one; a stop request
-// ends it at once, and a confirmation with a non-zero status ends it as refused.
+// The exchanges of an upgrade: a HomePlug AV request sent and its
+// confirmation waited for up to a deadline (MessageLayer::exchange), so that
+// a device slow to answer is not taken for a silent one; a stop request ends
+// the wait, and a confirmation with a non-zero status ends it as refused.
 #include <cstdint>
+#include <span>
 
 #include "mme/av_result.h"
 #include "upgrade/upgrade_services.h"
@@ -19,8 +20,11 @@ struct TransferReset {
   ~TransferReset() { layer.clearTransferState(); }
 };
 
+// The options of every upgrade exchange: the services' stop request ends a wait.
+mme::ExchangeOptions stoppableBy(const UpgradeServices& services);
+
 // The caller holds the device lock. `result` holds the confirmation when Confirmed.
-ConfirmWait awaitConfirm(const UpgradeServices& services, std::uint16_t requestType, mme::AvResult& result,
-                         unsigned waitMs);
+ConfirmWait exchangeConfirm(const UpgradeServices& services, int card, std::span<const std::uint8_t> request,
+                            mme::AvResult& result, unsigned waitMs);
 
 }  // namespace corvane::upgrade

@@ -17,28 +17,11 @@ namespace {
 constexpr int kParameterBlockSelector = 2;  // module 2 in chunks of 1,024
 constexpr unsigned kChunkWaitMs = 1000;
 // A block is at most 16,384 bytes: a device that never says "last" is cut off there.
-constexpr std::size_t kMaxReadRequests = discovery::kPibMaxChecksumLength / mme::kTransferChunkSize + 1;
+constexpr std::size_t kMaxBlockLength = discovery::kPibMaxChecksumLength;
+// The whole read, however the device answers: every chunk's wait with all its retries.
+constexpr unsigned kReadDeadlineMs =
+    kChunkWaitMs * (1 + mme::kStepRetries) * (kMaxBlockLength / mme::kTransferChunkSize);
 constexpr int kMaxBackupCopies = 100;
-
-BackupRead readChunks(const UpgradeServices& s, const LocalTarget& target, std::vector<std::uint8_t>& block,
-                      Mac& device) {
-  std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
-  mme::AvResult confirm;
-  for (std::size_t request = 0; request < kMaxReadRequests; ++request) {
-    if (s.stopRequested()) return BackupRead::Stopped;
-    const std::size_t length = s.layer.buildPendingRequest(frame);
-    if (length == 0) return BackupRead::Failed;
-    s.link().sendFrame(target.card, frame.data(), static_cast<std::uint16_t>(length));
-    const ConfirmWait wait = awaitConfirm(s, mme::kMsgReadModule, confirm, kChunkWaitMs);
-    if (wait == ConfirmWait::Stopped) return BackupRead::Stopped;
-    if (wait != ConfirmWait::Confirmed || !confirm.valid()) return BackupRead::Failed;
-    const auto chunk = confirm.chunkData();
-    block.insert(block.end(), chunk.begin(), chunk.end());
-    device = confirm.source();
-    if (confirm.lastChunk()) return BackupRead::Read;
-  }
-  return BackupRead::Failed;
-}
 
 }  // namespace
 
@@ -48,12 +31,19 @@ BackupRead readDeviceParameterBlock(const UpgradeServices& services, const Local
   device = target.deviceMac;
   std::lock_guard lock(services.deviceLock);
   TransferReset reset{services.layer};
-  const Mac source = services.link().cardMac(target.card);
-  if (services.layer.startModuleRead(source, target.deviceMac, kParameterBlockSelector) != 0)
-    return BackupRead::Failed;
-  const BackupRead read = readChunks(services, target, block, device);
-  if (read != BackupRead::Read) block.clear();
-  return read;
+  if (services.stopRequested()) return BackupRead::Stopped;
+  // Bounded by its count of requests and its deadline (readWholeModule).
+  const bool read = services.layer.readWholeModule(target.card, target.deviceMac, kParameterBlockSelector,
+                                                   kMaxBlockLength, kChunkWaitMs, kReadDeadlineMs, block,
+                                                   stoppableBy(services));
+  if (services.stopRequested()) {
+    block.clear();
+    return BackupRead::Stopped;
+  }
+  // For the local-device alias the device that answered names the backup.
+  if (const auto answer = services.layer.lastConfirmFrame(); read && answer.size() >= 12)
+    device = macFromBytes(answer.data() + 6);
+  return read ? BackupRead::Read : BackupRead::Failed;
 }
 
 std::string backupFileName(const Mac& device, const std::string& date, int copy) {

@@ -139,8 +139,9 @@ TEST(SpoofedReplies, TheScanReportsWhatAQuietSegmentShows) {
   }
 }
 
-// A backlog of frames that are not the answer: one wait, not one per frame.
-TEST(FloodedWaits, ConfirmationBehindABacklogIsTakenAfterOneWait) {
+// A backlog of frames that waited before the request: read off, and the
+// answer taken when it comes, well within the wait.
+TEST(FloodedWaits, ConfirmationBehindABacklogIsTakenWhenItComes) {
   ScenarioBench bench("home-av");
   ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true));  // the card is known to be AV
   HostileFrames noise(1, {kCard, kLocal, {kStation, kStation, kStation}});
@@ -148,9 +149,9 @@ TEST(FloodedWaits, ConfirmationBehindABacklogIsTakenAfterOneWait) {
   ASSERT_TRUE(bench.layer.sendAvRequest(kLocal, mme::kMsgGetVersion));
   mme::AvResult result;
   const std::uint64_t start = bench.clock.nowMs();
-  ASSERT_TRUE(bench.layer.takeConfirm(mme::kMsgGetVersion, result));
+  ASSERT_TRUE(bench.layer.waitForConfirm(mme::kMsgGetVersion, result));
   EXPECT_EQ(result.source(), kLocal);
-  EXPECT_LE(bench.clock.nowMs() - start, mme::kOtherFrameSleepMs + 1);
+  EXPECT_LT(bench.clock.nowMs() - start, mme::kConfirmWaitMs);
 }
 
 TEST(FloodedWaits, ReplyPumpPassEndsWhileFramesKeepComing) {

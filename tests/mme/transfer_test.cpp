@@ -138,16 +138,15 @@ class TransferTest : public LayerTest {
  protected:
   TransferTest() : device(std::make_shared<AvDevice>()) { wire.attach("sim0", device); }
 
-  // Build, send, take the confirmation of what was sent, until a result says
-  // final; the data of valid read confirmations is appended to `collected`.
+  // Exchange the pending request (asking again while retries last) until a
+  // result says final; the data of valid read confirmations is appended to
+  // `collected`.
   bool runTransfer(Bytes* collected = nullptr) {
     for (int step = 0; step < 200; ++step) {
-      const std::uint16_t type = layer.pendingRequest().messageType;
-      Bytes buffer(kAvRequestBufferSize);
-      const std::size_t n = layer.buildPendingRequest(buffer);
-      if (n == 0 || !link.sendFrame(0, buffer.data(), static_cast<std::uint16_t>(n))) return false;
       AvResult result;
-      if (!layer.takeConfirm(type, result)) return false;
+      const Exchange exchange = layer.exchangePending(0, kConfirmWaitMs, result);
+      if (exchange.outcome == ExchangeOutcome::Silent && layer.retryPendingRequest()) continue;
+      if (!exchange.answered() || exchange.decoded != 0) return false;
       if (collected && result.valid() && result.kind() == kKindRead) {
         const auto chunk = result.chunkData();
         collected->insert(collected->end(), chunk.begin(), chunk.end());
@@ -278,7 +277,9 @@ TEST_F(TransferTest, ChunkWithAWrongChecksumIsAskedAgainWhileRetriesLast) {
   EXPECT_EQ(layer.transferState().flags & (kFlagSecondPart | kFlagWriting), 0u);
 }
 
-TEST_F(TransferTest, RefusedReadChunksAreNotRetriedOnTheFirstStep) {
+// The first chunk has the engine's retries too: a refused chunk is asked
+// for again three times, then the read ends.
+TEST_F(TransferTest, RefusedReadChunksAreAskedAgainUpToThreeTimes) {
   struct Case {
     const char* name;
     Bytes frame;
@@ -294,12 +295,16 @@ TEST_F(TransferTest, RefusedReadChunksAreNotRetriedOnTheFirstStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(layer.startModuleRead(kCardMac, kAvLocalAddress, 2), 0);
-    layer.pendingRequest().pending = false;
-    AvResult result;
-    EXPECT_EQ(layer.decodeAvMessage(c.frame, result), 0);
-    EXPECT_EQ(result.status(), c.status);
-    EXPECT_EQ(result.resultClass(), kClassFinal);
-    EXPECT_FALSE(layer.pendingRequest().pending);
+    for (int attempt = 0; attempt <= kStepRetries; ++attempt) {
+      SCOPED_TRACE(attempt);
+      layer.pendingRequest().pending = false;
+      AvResult result;
+      EXPECT_EQ(layer.decodeAvMessage(c.frame, result), 0);
+      EXPECT_EQ(result.status(), c.status);
+      const bool retried = attempt < kStepRetries;
+      EXPECT_EQ(result.resultClass(), retried ? kClassMore : kClassFinal);
+      EXPECT_EQ(layer.pendingRequest().pending, retried);
+    }
   }
 }
 
@@ -312,11 +317,17 @@ Bytes writeConfirm(std::uint8_t status, std::uint32_t offset, std::uint16_t leng
   return avFrame(0xA021, body);
 }
 
-TEST_F(TransferTest, FirstWriteStepIsNotRetriedALaterOneUpToThreeTimes) {
+TEST_F(TransferTest, EveryWriteStepIsRetriedUpToThreeTimes) {
   const Bytes block = parameterBlock();
   ASSERT_EQ(layer.startModuleWrite(kCardMac, kAvLocalAddress, {}, block, kFlagForceModules), 0);
-  layer.pendingRequest().pending = false;
   AvResult result;
+  for (int attempt = 0; attempt < kStepRetries; ++attempt) {
+    layer.pendingRequest().pending = false;
+    EXPECT_EQ(layer.decodeAvMessage(writeConfirm(1, 0, 1024), result), 0);
+    EXPECT_TRUE(layer.pendingRequest().pending);
+    EXPECT_EQ(pendingOffset(layer), 0u);
+  }
+  layer.pendingRequest().pending = false;
   clearLastError();
   EXPECT_EQ(layer.decodeAvMessage(writeConfirm(1, 0, 1024), result), -1);
   EXPECT_EQ(lastError(), kErrorRefused);

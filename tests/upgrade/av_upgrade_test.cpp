@@ -236,25 +236,27 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"NoBlockFile", nullptr, false, true, kTextCannotOpenPib}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The device refuses or stops answering in the middle: the upgrade fails, nothing is resent.
+// From one request on, the device refuses it or stops answering: a chunk
+// (or an unanswered commit) is sent again while the retries last, then the
+// upgrade fails with nothing stored.
 struct DeviceFault {
   const char* name;
   std::uint16_t confirmType;
-  int which;     // 1-based, among the confirmations of that type
-  bool silence;  // drop it instead of refusing it
-  std::size_t requestsSent;
+  int which;     // 1-based, among the confirmations of that type: the first spoiled
+  bool silence;  // drop them instead of refusing them
+  std::size_t faultyRequest;  // 1-based, among all requests of the transfer
 };
 
 class AvDeviceFault : public AvUpgrade, public ::testing::WithParamInterface<DeviceFault> {};
 
-TEST_P(AvDeviceFault, EndsWithAbortedAndNothingIsResentOrStored) {
+TEST_P(AvDeviceFault, IsAskedAgainThenEndsWithAbortedAndNothingStored) {
   const DeviceFault c = GetParam();
   makeBench(3);
   const Bytes flash = bench->device().module(1);
   const Bytes block = bench->device().parameterBlock();
   int seen = 0;
   bench->filter = [&](Bytes& frame) {
-    if (test::avType(frame) != c.confirmType || ++seen != c.which) return true;
+    if (test::avType(frame) != c.confirmType || ++seen < c.which) return true;
     if (c.silence) return false;
     frame[20] = 1;
     return true;
@@ -264,8 +266,17 @@ TEST_P(AvDeviceFault, EndsWithAbortedAndNothingIsResentOrStored) {
 
   EXPECT_EQ(result.outcome, UpgradeOutcome::Failed);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{kTextUpgradeAborted});
-  EXPECT_EQ(result.requestsSent, c.requestsSent);
-  EXPECT_EQ(bench->sent(mme::kMsgWriteModule).size() + bench->sent(mme::kMsgCommit).size(), c.requestsSent);
+  // A refused commit is the device's last word; refused chunks and silence are asked again.
+  const std::size_t retries = c.silence || c.confirmType == 0xA021 ? mme::kStepRetries : 0;
+  const std::size_t requests = c.faultyRequest + retries;
+  EXPECT_EQ(result.requestsSent, requests);
+  const auto writes = bench->sent(mme::kMsgWriteModule);
+  const auto commits = bench->sent(mme::kMsgCommit);
+  ASSERT_EQ(writes.size() + commits.size(), requests);
+  // The faulty request went out again, the same each time.
+  const auto& tail = c.confirmType == 0xA021 ? writes : commits;
+  for (std::size_t retry = 1; retry <= retries; ++retry)
+    EXPECT_EQ(tail[tail.size() - 1 - retry], tail.back()) << "retry " << retry;
   if (c.confirmType == 0xA021) {
     EXPECT_TRUE(bench->sent(mme::kMsgCommit).empty());
     EXPECT_EQ(bench->device().module(1), flash);

@@ -63,7 +63,7 @@ DeviceSession::DeviceSession(CliContext& context)
   discovery_.services.setAutoScan = [this](bool on) { autoScan_.setAutoScan(on); };
   // The Main page's refresh, database half.
   discovery_.services.refreshDeviceViews = [this](int) {
-    discovery::recordNewDevices(database_, discovery_.currentNetwork());
+    discovery::recordNewDevices(database_, discovery_.currentNetwork(), discovery_.unansweredStations());
   };
 }
 

@@ -35,7 +35,7 @@ ScanRun::ScanRun(CliContext& context, const store::Preferences& preferences)
   // The Main page's refresh, database half: every device seen gets a record.
   discovery_.services.refreshDeviceViews = [this](int phase) {
     if (phase == discovery::kFullStepPhase) ++fullSteps_;
-    discovery::recordNewDevices(database_, discovery_.currentNetwork());
+    discovery::recordNewDevices(database_, discovery_.currentNetwork(), discovery_.unansweredStations());
   };
 }
 

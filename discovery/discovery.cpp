@@ -112,7 +112,25 @@ StationContext Discovery::stationContext() const {
 RemoteDevice* Discovery::findRemote(const Mac& mac) { return discovery::findRemote(currentNetwork(), mac); }
 
 void Discovery::noteStationReply(const Mac& address) {
-  discovery::noteStationReply(currentNetwork(), address, stationContext());
+  // A HomePlug 1.0 reply on a HomePlug AV card is of the other family: no device of this network.
+  if (avCard(currentCard_)) return;
+  if (discovery::noteStationReply(currentNetwork(), address, stationContext())) markAnswered(address);
+}
+
+std::span<const Mac> Discovery::unansweredStations() const {
+  return unanswered_[static_cast<std::size_t>(currentCard_)];
+}
+
+void Discovery::markAnswered(const Mac& station) {
+  auto& list = unanswered_[static_cast<std::size_t>(currentCard_)];
+  list.erase(std::remove(list.begin(), list.end(), station), list.end());
+}
+
+void Discovery::markUnanswered(const Mac& station) {
+  auto& list = unanswered_[static_cast<std::size_t>(currentCard_)];
+  // Bounded by the slots: a station leaves the list when it answers or its slot is reused.
+  if (std::find(list.begin(), list.end(), station) == list.end()) list.push_back(station);
+  if (list.size() > kRemoteSlotCount) list.erase(list.begin());
 }
 
 void Discovery::takeNetworkStats(std::span<const std::uint8_t> frame) {
@@ -128,13 +146,17 @@ void Discovery::takeNetworkStats(std::span<const std::uint8_t> frame) {
 void Discovery::takeAvStationList(const mme::AvResult& confirmation) {
   const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
   for (const AvStation& station : avStationList(confirmation)) {
-    if (station.mac == localMac || station.mac == kBroadcastMac) continue;
-    noteStationReply(station.mac);
-    RemoteDevice* slot = findRemote(station.mac);
+    if (station.mac == localMac) continue;
+    // Listed only: shown, but it is a device of its own only once it answers a request itself.
+    RemoteDevice* slot = discovery::noteStationReply(currentNetwork(), station.mac, stationContext());
     if (!slot) continue;
     layer_.sendAvRequest(station.mac, mme::kMsgGetVersion);
     mme::AvResult version;
-    if (!layer_.waitForConfirm(mme::kMsgGetVersion, version)) continue;
+    if (!layer_.waitForConfirm(mme::kMsgGetVersion, version)) {
+      markUnanswered(station.mac);
+      continue;
+    }
+    markAnswered(station.mac);
     setFixedText(slot->firmwareText, remoteFirmwareText(version.versionText(), avChipName(version.deviceId())));
     updateRate(slot->rates, station.rateByte, 0, 0, RateConversion::Av);
   }

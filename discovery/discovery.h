@@ -13,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "discovery/local_device.h"
@@ -96,6 +97,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void noteStationReply(const Mac& address) override;
   void takeNetworkStats(std::span<const std::uint8_t> frame) override;
   void takeAvStationList(const mme::AvResult& confirmation);
+  // Stations of the current card named by a station list that have not
+  // answered a request of their own: shown, but given no record.
+  std::span<const Mac> unansweredStations() const;
   void ageRemoteDevices();
 
   // The scan engine. The timer is the caller's: it calls scanTimerTick every
@@ -164,6 +168,9 @@ class Discovery final : public mme::DiscoveryHooks {
   void refreshMainPage() override;
 
  private:
+  void markAnswered(const Mac& station);
+  void markUnanswered(const Mac& station);
+
   // What one card's probe heard of the HomePlug 1.0 families.
   struct CardProbe {
     bool asked = false;
@@ -224,6 +231,7 @@ class Discovery final : public mme::DiscoveryHooks {
 
   // Local devices and the current card.
   std::array<LocalDevice, kLocalDeviceCount> local_{};
+  std::array<std::vector<Mac>, kLocalDeviceCount> unanswered_{};  // per card, see unansweredStations()
   std::array<LocalTexts, kLocalDeviceCount> localTexts_{};
   std::int32_t currentCard_ = 0;
   bool currentIsAv_ = false;

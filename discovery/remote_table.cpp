@@ -113,7 +113,8 @@ const RemoteDevice* findRemote(const CardNetwork& card, const Mac& mac) {
 }
 
 RemoteDevice* noteStationReply(CardNetwork& card, const Mac& mac, const StationContext& context) {
-  if (mac == context.localMac || isZero(mac)) return nullptr;
+  // A group address (multicast, broadcast) or the zero address is never one device.
+  if (mac == context.localMac || isZero(mac) || (mac[0] & kGroupBit) != 0) return nullptr;
   RemoteDevice* slot = findRemote(card, mac);
   if (!slot) {
     slot = &slotForNewcomer(card);
@@ -192,6 +193,8 @@ std::vector<AvStation> avStationList(const mme::AvResult& confirmation) {
   const std::size_t count = confirmation.at(kStationCountOffset);
   const std::size_t room = (mme::AvResult::kSize - kStationEntriesOffset) / kStationEntrySize;
   std::vector<AvStation> stations;
+  // A count that runs past the frame's end is a forged or broken list: none of it is taken.
+  if (kStationEntriesOffset - kFrameToRecord + count * kStationEntrySize > confirmation.frameLength()) return stations;
   for (std::size_t i = 0; i < std::min(count, room); ++i) {
     const std::size_t entry = kStationEntriesOffset + i * kStationEntrySize;
     stations.push_back({confirmation.macAt(entry), confirmation.at(entry + kStationRateOffset)});

@@ -41,7 +41,8 @@ struct StationContext {
 // The slot with that address, present or not; none for an all-zero address.
 RemoteDevice* findRemote(CardNetwork& card, const Mac& mac);
 const RemoteDevice* findRemote(const CardNetwork& card, const Mac& mac);
-// Enters or refreshes a device; the slot, or none for the local device itself.
+// Enters or refreshes a device; the slot, or none for the local device itself,
+// a group address or the zero address.
 // With all 32 slots taken the last one is handed to the newcomer.
 RemoteDevice* noteStationReply(CardNetwork& card, const Mac& mac, const StationContext& context);
 
@@ -62,7 +63,8 @@ struct AvStation {
   Mac mac{};
   std::uint8_t rateByte = 0;
 };
-// The stations of the first network listed; entries past the record are not read.
+// The stations of the first network listed; none when the count runs past
+// the end of the frame (or of the record).
 std::vector<AvStation> avStationList(const mme::AvResult& confirmation);
 
 // A version text with "INT6000" replaced by the chip actually found (when known).

@@ -174,6 +174,7 @@ int fail(AvResult& result, int code) {
 int MessageLayer::decodeAvMessage(std::span<const std::uint8_t> frame, AvResult& result) {
   result.clear();
   if (frame.data() == nullptr) return fail(result, kErrorMissing);
+  result.setFrameLength(frame.size());
   ByteReader reader(frame);
   reader.seek(kEtherTypeOffset);
   if (reader.be16() != kEtherTypeHomePlugAv) return fail(result, kErrorNotAvFrame);

@@ -9,6 +9,7 @@ namespace corvane::mme {
 
 void AvResult::clear() {
   bytes_.fill(0);
+  frameLength_ = 0;
   setType(kNoMessageType);
 }
 

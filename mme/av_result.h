@@ -103,8 +103,15 @@ class AvResult {
 
   const Bytes& bytes() const { return bytes_; }
 
+  // The length of the frame the record was decoded from; 0 for none. Not
+  // part of the record: it lets a reader tell a field that runs past the
+  // frame's end from one the frame really holds.
+  std::size_t frameLength() const { return frameLength_; }
+  void setFrameLength(std::size_t length) { frameLength_ = length; }
+
  private:
   Bytes bytes_{};
+  std::size_t frameLength_ = 0;
 };
 
 static_assert(sizeof(AvResult::Bytes) == 1541, "AvResult is a 1,541-byte record");

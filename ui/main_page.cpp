@@ -81,7 +81,10 @@ MainPage::~MainPage() {
 
 void MainPage::createPage() {
   const auto& folders = core_.session.folders();
-  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName);
+  std::string vendorProblem;
+  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName, &vendorProblem);
+  if (!vendorProblem.empty())
+    core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
   buildControls();
   wireDiscovery();
@@ -324,7 +327,7 @@ void MainPage::showScanStatus(int phase) {
 void MainPage::refreshDeviceViews(int phase) {
   showScanStatus(phase);
   discovery::CardNetwork& card = currentNetwork();
-  if (card.localPresent) discovery::recordNewDevices(core_.database, card);
+  if (card.localPresent) discovery::recordNewDevices(core_.database, card, core_.discovery.unansweredStations());
   if (localChanged()) {
     fillLocalList();
     selectCardFromList();

@@ -197,15 +197,20 @@ TEST(AvStationList, StationsComeFromTheFirstNetworkOfTheConfirmation) {
   confirmation.put8(47 + 13, 151);
   confirmation.putBytes(47 + 15, station(8));
   confirmation.put8(47 + 15 + 13, 100);
+  confirmation.setFrameLength(39 + 2 * 15);
   const auto stations = avStationList(confirmation);
   ASSERT_EQ(stations.size(), 2u);
   EXPECT_EQ(stations[0].mac, station(7));
   EXPECT_EQ(stations[0].rateByte, 151);
   EXPECT_EQ(stations[1].mac, station(8));
 
+  // A count past the frame's end drops the whole list, even the entries that fit.
+  confirmation.setFrameLength(39 + 2 * 15 - 1);
+  EXPECT_TRUE(avStationList(confirmation).empty());
   mme::AvResult huge;
   huge.put8(46, 255);
-  EXPECT_LE(avStationList(huge).size(), (mme::AvResult::kSize - 47) / 15) << "never past the record";
+  huge.setFrameLength(1514);
+  EXPECT_TRUE(avStationList(huge).empty()) << "never past the frame";
 }
 
 TEST(FirmwareText, ChipNameReplacesInt6000) {

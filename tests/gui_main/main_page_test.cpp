@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -73,6 +75,23 @@ TEST(MainPage, FirstStartOnTheHomeNetworkListsTheDevicesWithRates) {
   EXPECT_EQ(bench.ui.busyDepth(), 0);  // every wait cursor was taken back
   bench.selectTab("Privacy");  // leaving the page writes the database
   EXPECT_TRUE(std::filesystem::exists(folder.file("Corvane Utility.data")));
+}
+
+// What the page could not read is said in a box: a FIFO in place of the
+// vendor table, and a database that is kept aside because it was damaged.
+TEST(MainPage, UnreadableFilesAreToldInABox) {
+  TempDir folder;
+  ASSERT_EQ(::mkfifo(folder.file("OUIList.txt").c_str(), 0644), 0);
+  test::writeBytes(folder.file("Corvane Utility.data"), std::vector<std::uint8_t>(10, 0xFF));
+  MainPageBench bench(folder, "home-av");
+  bool vendorsTold = false, databaseTold = false;
+  for (const auto& message : bench.ui.messages()) {
+    vendorsTold |= message.text.find("The vendor table") != std::string::npos &&
+                   message.text.find("not a regular file") != std::string::npos;
+    databaseTold |= message.text.find("kept in " + folder.file("Corvane Utility.data.damaged-")) != std::string::npos;
+  }
+  EXPECT_TRUE(vendorsTold);
+  EXPECT_TRUE(databaseTold);
 }
 
 TEST(MainPage, DeviceCountSaysDeviceOrDevices) {

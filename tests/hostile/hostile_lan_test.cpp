@@ -17,6 +17,7 @@
 
 #include "cli_scan/programs.h"
 #include "hostile/flood.h"
+#include "hostile/quick_scan.h"
 #include "link/adapter_table.h"
 #include "link/pcap_backend.h"
 #include "mme/frame_layout.h"
@@ -49,15 +50,6 @@ const std::map<std::string, int> kHomeRates{
 std::uint32_t seed() {
   const char* text = std::getenv("CORVANE_HOSTILE_SEED");
   return text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0)) : kDefaultSeed;
-}
-
-// A working folder whose maker's preferences ask for a quick scan.
-std::unique_ptr<TempFolder> quickScanFolder() {
-  auto folder = std::make_unique<TempFolder>();
-  store::Preferences preferences = store::defaultPreferences();
-  preferences.scanPeriod = kScanPeriod;
-  writeFileAtomically(folder->file(store::kPreferencesFileName), store::encodePreferences(preferences));
-  return folder;
 }
 
 Segment homeSegment() {
@@ -111,7 +103,7 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
 
   // What a quiet segment shows.
-  const Finished quiet = runToEnd(scanCommand(ns, *quickScanFolder(), 1));
+  const Finished quiet = runToEnd(scanCommand(ns, *quickScanFolder(kScanPeriod), 1));
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   const json expected = json::parse(quiet.out, nullptr, false);
   expectHomeNetwork(expected);
@@ -120,7 +112,7 @@ TEST(HostileLan, ScanReportsTheHomeNetworkThroughAFloodOfForgedFrames) {
   Flood flood(ns.peerNamespace(), ns.peerEnd(), usedSeed, homeSegment());
   std::string error;
   ASSERT_TRUE(flood.start(error)) << error;
-  const std::unique_ptr<TempFolder> work = quickScanFolder();
+  const std::unique_ptr<TempFolder> work = quickScanFolder(kScanPeriod);
   const auto start = std::chrono::steady_clock::now();
   const Finished scan = runToEnd(scanCommand(ns, *work, kCycles));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -225,13 +217,14 @@ class RogueLocalAdapter {
 // (it sees two local adapters, or a claimant whose parameter block never
 // answers) and fails; the adapter keeps the public network.
 TEST(HostileLan, ARogueLocalAdapterOnTheLanGetsNoKey) {
-  BridgedLan lan("rg");
-  CORVANE_REQUIRE_VETH(lan);
+  if (!isRoot()) GTEST_SKIP() << "needs root (network namespaces)";
+  BridgedSegment lan("rg");
+  ASSERT_TRUE(lan.ok()) << "could not build the bridged segment";
   Child sim({"ip", "netns", "exec", lan.deviceNamespace(), kSim, "--interface", lan.deviceEnd(), "--scenario",
              "home-av"});
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
-  RogueLocalAdapter rogue(lan.thirdNamespace(), lan.thirdEnd(), BridgedLan::kCardMac);
+  RogueLocalAdapter rogue(lan.attackerNamespace(), lan.attackerEnd(), BridgedSegment::kCardMac);
   ASSERT_TRUE(rogue.start());
 
   const std::unique_ptr<TempFolder> work = quickScanFolder();

@@ -51,7 +51,7 @@ void make(Kind kind, const std::string& path) {
 
 struct FileCase {
   const char* file;               // in the working folder; "" for none
-  std::vector<std::string> args;  // "@" stands for the file's path
+  std::vector<std::string> args;  // "@" stands for the file's path, "#" for a small regular file
   int status;
   const char* message;
 };
@@ -63,7 +63,9 @@ const FileCase kFileCases[] = {
     {"OEMPrefs.dat", {"scan", "--cycles", "0"}, 0, "The preferences file"},
     {"scenario.json", {"--simulate", "@", "cards"}, 2, "the scenario file"},
     {"image.nvm", {"upgrade-av", "--nvm", "@", "--pib", "@"}, 2, "the firmware image"},
+    {"block.pib", {"upgrade-av", "--nvm", "#", "--pib", "@"}, 2, "the parameter block"},
     {"image.img", {"upgrade-turbo", "--img", "@"}, 2, "the Turbo image"},
+    {"config.cfg", {"upgrade-turbo", "--img", "#", "--cfg", "@"}, 2, "the Turbo configuration"},
     {"password.txt", {"verify-password", "00:B0:52:5C:A0:02", "--password-file", "@"}, 2, "the password file"},
 };
 
@@ -76,7 +78,9 @@ TEST(SpecialFiles, EveryKindOfFileIsReadOnlyWhenRegularAndOfABoundedSize) {
       make(kind, path);
       std::vector<std::string> args = {"--workdir", work.path()};
       if (c.args[0] != "--simulate") args.insert(args.end(), {"--simulate", "home-av"});
-      for (const std::string& arg : c.args) args.push_back(arg == "@" ? path : arg);
+      const std::string regular = work.file("regular.bin");
+      writeBytes(regular, std::vector<std::uint8_t>(64, 0x5A));
+      for (const std::string& arg : c.args) args.push_back(arg == "@" ? path : arg == "#" ? regular : arg);
 
       const Finished run = runCli(args);
       ASSERT_NE(run.status, kTimedOut) << "hung on the " << kindName(kind);

@@ -85,10 +85,13 @@ TEST(StandinText, StationsOfTheFirstNetwork) {
   mme::AvResult confirmation;
   confirmation.setSource(local);
   EXPECT_EQ(stationsFromNetworkInfo(confirmation), std::vector<Mac>{local});  // no station listed
-  confirmation.put8(kCount, 255);  // more than the record holds
+  confirmation.put8(kCount, 3);
   confirmation.putBytes(kEntries, peer);
   confirmation.putBytes(kEntries + 2 * kEntry, local);
+  confirmation.setFrameLength(39 + 3 * kEntry);
   EXPECT_EQ(stationsFromNetworkInfo(confirmation), (std::vector<Mac>{local, peer}));
+  confirmation.put8(kCount, 255);  // past the frame's end: the list is forged, none of it is taken
+  EXPECT_EQ(stationsFromNetworkInfo(confirmation), std::vector<Mac>{local});
 }
 
 // The built stand-ins on a simulated network of their own.

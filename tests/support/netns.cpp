@@ -94,49 +94,50 @@ int VethNamespace::runInPeer(const std::string& command) const {
   return shell("ip netns exec " + peerName_ + " " + command);
 }
 
-BridgedLan::BridgedLan(const std::string& tag) {
+namespace {
+constexpr std::size_t kMaxBridgeTagLength = 8;  // "cv" + tag + end letter + "p" within IFNAMSIZ
+}  // namespace
+
+BridgedSegment::BridgedSegment(const std::string& tag) {
   static std::atomic<int> serial{0};
   const int pid = static_cast<int>(::getpid());
-  // One letter less than a pair's: the bridge's port names add one.
-  tag_ = (tag + std::to_string(pid % 10000)).substr(0, kMaxTagLength - 1);
-  name_ = "corvane-lan-" + tag + "-" + std::to_string(pid) + "-" + std::to_string(serial++);
-  if (!isRoot() || !build()) return;
-  entered_ = std::make_unique<EnterNamespace>(cardNamespace());
-  ok_ = entered_->ok();
+  tag_ = (tag + std::to_string(pid % 1000)).substr(0, kMaxBridgeTagLength);
+  base_ = "corvane-test-" + tag + "-" + std::to_string(pid) + "-" + std::to_string(serial++);
+  ok_ = isRoot() && build();
 }
 
-bool BridgedLan::build() {
+bool BridgedSegment::build() {
   const std::string quiet = " >/dev/null 2>&1";
-  const std::string bridge = "ip netns exec " + bridgeNamespace() + " ";
-  for (const std::string& ns : {bridgeNamespace(), cardNamespace(), deviceNamespace(), thirdNamespace()}) {
+  const std::string hub = base_ + "-hub";
+  for (const std::string& ns : {hub, cardNamespace(), deviceNamespace(), attackerNamespace()}) {
     shell("ip netns del " + ns + quiet);
     if (shell("ip netns add " + ns) != 0) return false;
     shell("ip netns exec " + ns +
           " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1" + quiet);
   }
-  if (shell(bridge + "ip link add br0 type bridge") != 0 || shell(bridge + "ip link set br0 up") != 0) return false;
+  const std::string inHub = "ip netns exec " + hub + " ";
+  if (shell(inHub + "ip link add br0 type bridge ageing_time 0 stp_state 0 forward_delay 0") != 0) return false;
   const struct {
-    std::string end, ns;
+    std::string ns, end;
     Mac mac;
-  } hosts[] = {{cardEnd(), cardNamespace(), kCardMac},
-               {deviceEnd(), deviceNamespace(), kDeviceMac},
-               {thirdEnd(), thirdNamespace(), kThirdMac}};
+  } hosts[] = {{cardNamespace(), cardEnd(), kCardMac},
+               {deviceNamespace(), deviceEnd(), kDeviceEndMac},
+               {attackerNamespace(), attackerEnd(), kAttackerMac}};
   for (const auto& host : hosts) {
     const std::string port = host.end + "p";
-    if (shell(bridge + "ip link add name " + host.end + " address " + formatMac(host.mac) + " type veth peer name " +
+    if (shell(inHub + "ip link add name " + host.end + " address " + formatMac(host.mac) + " type veth peer name " +
               port) != 0 ||
-        shell(bridge + "ip link set " + host.end + " netns " + host.ns) != 0 ||
-        shell(bridge + "ip link set " + port + " master br0 up") != 0 ||
+        shell(inHub + "ip link set " + port + " master br0 up") != 0 ||
+        shell(inHub + "ip link set " + host.end + " netns " + host.ns) != 0 ||
         shell("ip netns exec " + host.ns + " ip link set " + host.end + " up") != 0)
       return false;
   }
-  return true;
+  return shell(inHub + "ip link set br0 up") == 0;
 }
 
-BridgedLan::~BridgedLan() {
-  entered_.reset();
+BridgedSegment::~BridgedSegment() {
   if (!isRoot()) return;
-  for (const std::string& ns : {cardNamespace(), deviceNamespace(), thirdNamespace(), bridgeNamespace()})
+  for (const std::string& ns : {base_ + "-hub", cardNamespace(), deviceNamespace(), attackerNamespace()})
     shell("ip netns del " + ns + " >/dev/null 2>&1");
 }
 

@@ -73,43 +73,40 @@ class VethNamespace {
   bool ok_ = false;
 };
 
-// Three hosts on one Ethernet segment, each in a namespace of its own and
-// joined by a bridge in a fourth: the program's card, the devices' end and a
-// third host (a neighbour, an attacker). The calling thread enters the card's
-// namespace while the object lives. Removed again by the destructor.
-class BridgedLan {
+// A segment of three hosts: the program's card, the simulated devices and an
+// attacker, each alone in a namespace of its own, joined by a bridge in a
+// fourth. The bridge learns no addresses (ageing time 0), so every frame
+// reaches every other host, as on a powerline or a hub: a forged source
+// address cannot steer the real devices' frames away. Needs root.
+class BridgedSegment {
  public:
-  explicit BridgedLan(const std::string& tag);
-  ~BridgedLan();
-  BridgedLan(const BridgedLan&) = delete;
-  BridgedLan& operator=(const BridgedLan&) = delete;
+  explicit BridgedSegment(const std::string& tag);  // tag: at most 8 characters
+  ~BridgedSegment();
+  BridgedSegment(const BridgedSegment&) = delete;
+  BridgedSegment& operator=(const BridgedSegment&) = delete;
 
   bool ok() const { return ok_; }
-  const std::string& name() const { return name_; }
+  std::string cardNamespace() const { return base_ + "-card"; }
+  std::string deviceNamespace() const { return base_ + "-dev"; }
+  std::string attackerNamespace() const { return base_ + "-atk"; }
   std::string cardEnd() const { return "cv" + tag_ + "c"; }
   std::string deviceEnd() const { return "cv" + tag_ + "d"; }
-  std::string thirdEnd() const { return "cv" + tag_ + "t"; }
-  std::string cardNamespace() const { return name_ + "-card"; }
-  std::string deviceNamespace() const { return name_ + "-dev"; }
-  std::string thirdNamespace() const { return name_ + "-third"; }
-  static constexpr Mac kCardMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x01};
-  static constexpr Mac kDeviceMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x02};
-  static constexpr Mac kThirdMac{0x02, 0xC0, 0x7A, 0x00, 0x01, 0x03};
+  std::string attackerEnd() const { return "cv" + tag_ + "x"; }
+  static constexpr Mac kCardMac = VethNamespace::kCardMac;
+  static constexpr Mac kDeviceEndMac = VethNamespace::kPeerMac;
+  static constexpr Mac kAttackerMac{0x02, 0xC0, 0x7A, 0x00, 0x00, 0x66};
 
  private:
   bool build();
-  std::string bridgeNamespace() const { return name_ + "-br"; }
 
   std::string tag_;
-  std::string name_;
-  std::unique_ptr<EnterNamespace> entered_;
+  std::string base_;
   bool ok_ = false;
 };
 
 }  // namespace corvane::test
 
-// Skips the test when not root; fails it when root cannot build the pair
-// (or the bridged segment).
+// Skips the test when not root; fails it when root cannot build the pair.
 #define CORVANE_REQUIRE_VETH(ns)                                                  \
   do {                                                                            \
     if (!::corvane::test::isRoot()) GTEST_SKIP() << "needs root (network namespaces)"; \

@@ -227,7 +227,7 @@ TEST(HostileLan, ARogueLocalAdapterOnTheLanGetsNoKey) {
   RogueLocalAdapter rogue(lan.attackerNamespace(), lan.attackerEnd(), BridgedSegment::kCardMac);
   ASSERT_TRUE(rogue.start());
 
-  const std::unique_ptr<TempFolder> work = quickScanFolder();
+  const std::unique_ptr<TempFolder> work = quickScanFolder(kScanPeriod);
   const auto inCard = [&](std::vector<std::string> command) {
     std::vector<std::string> argv{"timeout", std::to_string(kScanTimeLimitSeconds), "ip", "netns", "exec",
                                   lan.cardNamespace(), kCli, "--workdir", work->file(""), "--card", lan.cardEnd()};

@@ -111,7 +111,7 @@ std::string installedMakerFolder(const std::string& programPath) {
 }
 
 std::string installedToolkitFolder(const std::string& programPath) {
-  return existingFolder(fs::path(programPath).parent_path() / "../lib/corvane/toolkit");
+  return existingFolder(fs::path(programPath).parent_path() / "../libexec/corvane/toolkit");
 }
 
 Folders resolveFoldersFromCurrent() {

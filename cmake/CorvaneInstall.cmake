@@ -6,15 +6,12 @@ include(GNUInstallDirs)
 
 set(CORVANE_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/corvane" CACHE STRING
     "Where the maker's files are installed, relative to the prefix")
-set(CORVANE_INSTALL_TOOLKITDIR "lib/corvane/toolkit" CACHE STRING
+set(CORVANE_TOOLKIT_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/corvane/toolkit" CACHE STRING
     "Where the Toolkit programs are installed, relative to the prefix")
 # The Toolkit tools: every one of these targets that the build defines is
-# installed into CORVANE_INSTALL_TOOLKITDIR and linked into each user's Toolkit.
+# installed into CORVANE_TOOLKIT_INSTALL_DIR and linked into each user's Toolkit.
 set(CORVANE_TOOLKIT_PROGRAMS pcapdevs int6kstat int6krule CACHE STRING
     "Targets of the programs that belong in the Toolkit folder")
-# Those of them that send or capture raw frames themselves (int6kstat asks the
-# adapters for their stations), and so need the capture capabilities too.
-set(CORVANE_TOOLKIT_CAPTURE_PROGRAMS int6kstat CACHE STRING "Toolkit programs that need the capture capabilities")
 set(CORVANE_HOMEPAGE "https://www.example.com/corvane")
 set(CORVANE_DESKTOP_ID com.example.corvane)
 
@@ -27,11 +24,14 @@ if(TARGET corvane)
   list(PREPEND CORVANE_INSTALLED_PROGRAMS corvane)
 endif()
 install(TARGETS ${CORVANE_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The capture helper: the one file the package gives a capability (postinst).
+set(CORVANE_INSTALL_HELPERDIR "${CMAKE_INSTALL_LIBEXECDIR}/corvane")
+install(TARGETS corvane-capture RUNTIME DESTINATION ${CORVANE_INSTALL_HELPERDIR})
 
 set(corvane_toolkit_installed "")
 foreach(tool IN LISTS CORVANE_TOOLKIT_PROGRAMS)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CORVANE_INSTALL_TOOLKITDIR})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CORVANE_TOOLKIT_INSTALL_DIR})
     list(APPEND corvane_toolkit_installed ${tool})
   endif()
 endforeach()
@@ -65,11 +65,36 @@ endforeach()
 add_custom_target(corvane_man_pages ALL DEPENDS ${corvane_man_outputs})
 install(FILES ${corvane_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Shell completion, the JSON Schema of the command line's output, and the
+# package's documents: copyright, changelog and the README.
+install(FILES ${corvane_packaging}/completion/corvane-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME corvane-cli)
+foreach(alias corvane corvane-launch corvane-sim)
+  # bash-completion looks a completion up by the command's name.
+  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions\")
+    file(CREATE_LINK corvane-cli \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/${alias}\" SYMBOLIC)")
+endforeach()
+install(FILES ${corvane_packaging}/completion/_corvane-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${corvane_packaging}/schema/corvane-cli.schema.json DESTINATION ${CORVANE_INSTALL_DATADIR}/schema)
+
+set(CORVANE_DEB_VERSION "${PROJECT_VERSION}-1")  # upstream version and the package's revision
+configure_file(${corvane_packaging}/changelog.in ${corvane_packaging_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${corvane_packaging_out}/changelog.Debian.gz
+  COMMAND gzip -9 -n -c ${corvane_packaging_out}/changelog > ${corvane_packaging_out}/changelog.Debian.gz
+  DEPENDS ${corvane_packaging_out}/changelog
+  COMMENT "Compressing the Debian changelog" VERBATIM)
+add_custom_target(corvane_changelog ALL DEPENDS ${corvane_packaging_out}/changelog.Debian.gz)
+set(corvane_docdir ${CMAKE_INSTALL_DATADIR}/doc/corvane)
+install(FILES ${corvane_packaging}/copyright ${corvane_packaging_out}/changelog.Debian.gz
+        DESTINATION ${corvane_docdir})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${corvane_docdir})
+install(FILES ${corvane_packaging}/lintian/corvane DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+
 # The desktop side: launcher, menu entry, icons, AppStream metadata.
 if(TARGET corvane)
   file(RELATIVE_PATH CORVANE_LAUNCH_TO_DATADIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CORVANE_INSTALL_DATADIR})
   file(RELATIVE_PATH CORVANE_LAUNCH_TO_TOOLKITDIR /prefix/${CMAKE_INSTALL_BINDIR}
-       /prefix/${CORVANE_INSTALL_TOOLKITDIR})
+       /prefix/${CORVANE_TOOLKIT_INSTALL_DIR})
   configure_file(${corvane_packaging}/corvane-launch.in ${corvane_packaging_out}/corvane-launch @ONLY)
   install(PROGRAMS ${corvane_packaging_out}/corvane-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 

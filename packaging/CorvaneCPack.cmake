@@ -6,15 +6,18 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane Labs")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)  # the package's revision: corvane_1.0.0-1
 set(CPACK_PACKAGE_CONTACT "Corvane Labs <corvane@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "utility for HomePlug powerline Ethernet adapters")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane Utility finds the HomePlug 1.0, Turbo and AV powerline adapters reachable\n"
-    "through this computer's Ethernet cards, lists them with names, vendors, firmware and\n"
-    "link rates, puts them on a private network, keeps a device database, writes a\n"
-    "diagnostics report, sets QoS priorities and upgrades firmware. It comes with a Qt\n"
-    "desktop program, the command line corvane-cli and the simulator corvane-sim.\n"
-    "Capture on the adapters is given to the members of the group ${CORVANE_GROUP}.")
+    "Corvane Utility finds the HomePlug 1.0, Turbo and AV powerline adapters\n"
+    "reachable through this computer's Ethernet cards, lists them with names,\n"
+    "vendors, firmware and link rates, puts them on a private network, keeps a\n"
+    "device database, writes a diagnostics report, sets QoS priorities and\n"
+    "upgrades firmware. It comes with a Qt desktop program, the command line\n"
+    "corvane-cli and the simulator corvane-sim.\n"
+    "Only the small capture helper holds a capability, and only the members of\n"
+    "the group ${CORVANE_GROUP} may run it.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${corvane_deb_prefix})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -34,17 +37,8 @@ endif()
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${corvane_deb_depends})
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libnotify-bin")
 
-# Maintainer scripts: the capture group, capabilities, and the message to the user.
-set(CORVANE_CAPTURE_PROGRAMS "")
-foreach(program IN LISTS CORVANE_INSTALLED_PROGRAMS)
-  string(APPEND CORVANE_CAPTURE_PROGRAMS " ${corvane_deb_prefix}/${CMAKE_INSTALL_BINDIR}/${program}")
-endforeach()
-foreach(tool IN LISTS CORVANE_TOOLKIT_CAPTURE_PROGRAMS)
-  if(tool IN_LIST corvane_toolkit_installed)
-    string(APPEND CORVANE_CAPTURE_PROGRAMS " ${corvane_deb_prefix}/${CORVANE_INSTALL_TOOLKITDIR}/${tool}")
-  endif()
-endforeach()
-string(STRIP "${CORVANE_CAPTURE_PROGRAMS}" CORVANE_CAPTURE_PROGRAMS)
+# Maintainer scripts: the capture group, the helper's capability, and the message to the user.
+set(CORVANE_CAPTURE_HELPER "${corvane_deb_prefix}/${CORVANE_INSTALL_HELPERDIR}/corvane-capture")
 foreach(script postinst postrm)
   configure_file(${corvane_packaging}/${script}.in ${corvane_packaging_out}/deb/${script} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

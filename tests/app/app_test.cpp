@@ -256,9 +256,12 @@ TEST_F(Startup, SecondCopyIsToldAndEndsWithZero) {
 
 TEST_F(Startup, CardsWithoutCapturePermissionAreExplainedOnce) {
   // Each way of getting the permission, told as the user runs it.
-  link::PermissionAdvice joinGroup{.fix = link::PermissionAdvice::Fix::JoinGroup, .group = "corvane"};
+  link::PermissionAdvice joinGroup{
+      .fix = link::PermissionAdvice::Fix::JoinGroup, .group = "corvane", .helperPath = {}, .programPath = {}};
   link::PermissionAdvice helperCapability{.fix = link::PermissionAdvice::Fix::SetCapability,
-                                          .helperPath = "/build/libexec/corvane/corvane-capture"};
+                                          .group = {},
+                                          .helperPath = "/build/libexec/corvane/corvane-capture",
+                                          .programPath = {}};
   const struct {
     std::optional<link::PermissionAdvice> advice;
     const char* fix;

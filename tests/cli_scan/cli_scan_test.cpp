@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <map>
 #include <thread>
 #include <system_error>
@@ -40,6 +42,30 @@ class WorkFolder {
 };
 
 json parsed(const Finished& run) { return json::parse(run.out, nullptr, false); }
+
+// What the installed JSON Schema says of a program's output: empty when it
+// matches, the validator's complaint when not, nothing when python3 has no
+// jsonschema to check with.
+std::optional<std::string> schemaComplaint(const std::string& output) {
+  TempFolder folder;
+  const std::string file = folder.path() + "/output.json";
+  std::ofstream(file) << output;
+  const std::string schema = std::string(CORVANE_SOURCE_DIR) + "/packaging/schema/corvane-cli.schema.json";
+  const Finished check = runToEnd({"python3", "-c",
+                                   "import json, sys\n"
+                                   "try:\n    import jsonschema\nexcept ImportError:\n    sys.exit(77)\n"
+                                   "jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))",
+                                   schema, file});
+  if (check.status == 77) return std::nullopt;
+  return check.status == 0 ? std::string() : check.err.substr(0, 2000);
+}
+
+#define EXPECT_MATCHES_SCHEMA(output)                                                          \
+  do {                                                                                       \
+    const std::optional<std::string> complaint = schemaComplaint(output);                    \
+    if (complaint) EXPECT_EQ(*complaint, "") << output;                                      \
+    else std::cerr << "python3-jsonschema is missing: the output is not checked\n";         \
+  } while (0)
 
 // Every field of the output's contract, with its type.
 void expectContractShape(const json& output) {
@@ -102,6 +128,7 @@ TEST(CliScan, SimulatedHomeNetworkIsReportedAndRememberedBetweenRuns) {
   ASSERT_EQ(first.status, 0) << first.err;
   const json output = parsed(first);
   expectContractShape(output);
+  EXPECT_MATCHES_SCHEMA(first.out);
   ASSERT_EQ(output["cards"].size(), 1u);
   EXPECT_EQ(output["cards"][0]["interface"], "sim0");
   expectHomeNetwork(output["cards"][0], kHomeRates);
@@ -159,6 +186,7 @@ TEST(CliScan, NoAdapterIsAFailureWithTheCardsStillListed) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no powerline adapter answered"), std::string::npos) << run.err;
   const json output = parsed(run);
+  EXPECT_MATCHES_SCHEMA(run.out);
   ASSERT_EQ(output["cards"].size(), 1u) << run.out;
   EXPECT_TRUE(output["cards"][0]["local"].is_null());
 }
@@ -312,18 +340,28 @@ TEST(CliScanOverVeth, AGroupMemberScansThroughTheHelperAsRootDoesWithPcap) {
   const Finished throughHelper = runToEnd(joined(helper.asNobody(ns.name(), true), joined(scan, {member.path()})));
   ASSERT_EQ(throughHelper.status, 0) << throughHelper.err;
   EXPECT_EQ(parsed(throughHelper), parsed(withPcap));
+  EXPECT_MATCHES_SCHEMA(throughHelper.out);
   expectHomeNetwork(parsed(throughHelper)["cards"][0], kHomeRates);
 
   const Finished refused = runToEnd(joined(helper.asNobody(ns.name(), false), joined(scan, {outsider.path()})));
   EXPECT_EQ(refused.status, 4) << refused.err;
   EXPECT_NE(refused.err.find("sudo adduser $USER corvane"), std::string::npos) << refused.err;
   EXPECT_EQ(refused.err.find("no powerline adapter answered"), std::string::npos) << refused.err;
+  EXPECT_MATCHES_SCHEMA(refused.out);
   const json output = parsed(refused);
   ASSERT_EQ(output["cards"].size(), 1u) << refused.out;
   EXPECT_EQ(output["cards"][0]["error"], "permission");
   EXPECT_TRUE(output["cards"][0]["local"].is_null());
   struct stat info {};
   EXPECT_NE(::stat(outsider.database().c_str(), &info), 0) << "nothing was scanned, nothing saved";
+
+  for (const bool inGroup : {true, false}) {
+    const Finished cards = runToEnd(joined(helper.asNobody(ns.name(), inGroup),
+                                           {kCli, "cards", "--json", "--card", ns.cardEnd(), "--workdir", member.path()}));
+    EXPECT_EQ(cards.status, inGroup ? 0 : 4) << cards.err;
+    EXPECT_MATCHES_SCHEMA(cards.out);
+    EXPECT_EQ(parsed(cards)["cards"][0]["error"], inGroup ? json(nullptr) : json("permission")) << cards.out;
+  }
   EXPECT_EQ(sim.stop(), 0) << sim.err();
 }
 

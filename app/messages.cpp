@@ -4,27 +4,31 @@
 
 #include <climits>
 
+#include "platform/translatable.h"
+
 namespace corvane::app {
 
 std::string alreadyRunningText(const std::string& programTitle) {
-  // Put together, not formatted: the maker's title may hold a '%'.
-  return programTitle + " is already running.\nOnly one copy can run at a time.";
+  // The title is a part, never the template: the maker's title may hold a '%'.
+  return composedText(CORVANE_TEXT("%1 is already running.\nOnly one copy can run at a time."), {programTitle});
 }
 
 std::string captureNotPermittedText(const std::string& programTitle, const link::PermissionAdvice& advice) {
-  return programTitle +
-         " cannot open the network cards: capturing raw frames is not permitted for this user, "
-         "so no powerline device can be found.\n\n" +
-         link::permissionFixText(advice);
+  return composedText(CORVANE_TEXT("%1 cannot open the network cards: capturing raw frames is not permitted for "
+                                   "this user, so no powerline device can be found.\n\n%2"),
+                      {programTitle, link::permissionFixText(advice)});
 }
 
 
 std::string unknownScenarioText(const std::string& scenario, const std::vector<std::string>& knownScenarios) {
-  std::string text = "Unknown scenario \"" + scenario + "\": there is no simulated network of that name";
-  if (knownScenarios.empty()) return text + ".";
-  text += ", nor a readable scenario file.\nThe simulated networks are:";
-  for (const std::string& name : knownScenarios) text += " " + name;
-  return text + ".";
+  if (knownScenarios.empty())
+    return composedText(CORVANE_TEXT("Unknown scenario \"%1\": there is no simulated network of that name."),
+                        {scenario});
+  std::string known;
+  for (const std::string& name : knownScenarios) known += (known.empty() ? "" : " ") + name;
+  return composedText(CORVANE_TEXT("Unknown scenario \"%1\": there is no simulated network of that name, nor a "
+                                   "readable scenario file.\nThe simulated networks are: %2."),
+                      {scenario, known});
 }
 
 std::string currentProgramPath() {

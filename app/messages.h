@@ -1,5 +1,6 @@
 #pragma once
 // Texts that start-up shows, shared with the command line.
+#include "platform/translatable.h"
 #include <string>
 #include <vector>
 
@@ -7,8 +8,8 @@
 
 namespace corvane::app {
 
-inline constexpr char kAttentionCaption[] = "Attention!";
-inline constexpr char kErrorCaption[] = "Error";
+inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
+inline constexpr char kErrorCaption[] = CORVANE_TEXT("Error");
 
 // "<title> is already running.\nOnly one copy can run at a time."
 std::string alreadyRunningText(const std::string& programTitle);

@@ -1,3 +1,4 @@
+#include "platform/translatable.h"
 #include "app/stream_user_interface.h"
 
 namespace corvane::app {
@@ -23,7 +24,7 @@ void StreamUserInterface::write(const std::string& line) {
 
 MessageAnswer StreamUserInterface::messageBox(const std::string& text, const std::string& caption,
                                               MessageIcon icon, MessageButtons buttons) {
-  write("[" + caption + "] (" + iconName(icon) + ") " + text);
+  write("[" + caption + "] (" + iconName(icon) + ") " + shownText(text));
   return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
 }
 

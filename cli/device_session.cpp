@@ -1,3 +1,4 @@
+#include "platform/translatable.h"
 #include "cli/device_session.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ bool reportContestedCards(CliContext& context, const discovery::Discovery& disco
 
 MessageAnswer CliUserInterface::messageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                                            MessageButtons buttons) {
-  (icon == MessageIcon::Information ? out_ : err_) << text << "\n";
+  (icon == MessageIcon::Information ? out_ : err_) << shownText(text) << "\n";
   // A question is answered by running the command at all.
   return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
 }

@@ -3,6 +3,7 @@
 // Diagnostics page's lists and for report files, hostMacList (the QoS page
 // shows its first entry), saving and printing the report, and forgetting a
 // device of the remote device history. No Qt; the page shows the lists.
+#include "platform/translatable.h"
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,17 +19,17 @@
 namespace corvane::diagnostics {
 
 inline constexpr char kPrintFileName[] = "diagnostics.txt";
-inline constexpr char kAttentionCaption[] = "Attention!";
+inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
 inline constexpr char kInstallPrinterText[] =
-    "Before you can perform printer-related tasks such as page setup or printing a document, you need to "
-    "install a printer.";
-inline constexpr char kSelectDeviceText[] = "Please select a device first by clicking on it.";
+    CORVANE_TEXT("Before you can perform printer-related tasks such as page setup or printing a document, you need to "
+    "install a printer.");
+inline constexpr char kSelectDeviceText[] = CORVANE_TEXT("Please select a device first by clicking on it.");
 inline constexpr char kDeletePasswordText[] =
-    "A Password for this device has been entered. \nAre you sure you want to delete it?";
+    CORVANE_TEXT("A Password for this device has been entered. \nAre you sure you want to delete it?");
 inline constexpr const char* kBusyText = link::kDeviceBusyText;
 
 // The save dialog's file type.
-inline const FileFilter kReportFilter{"Diagnostics", "*.TXT", "TXT"};
+inline const FileFilter kReportFilter{CORVANE_TEXT("Diagnostics report"), "*.TXT", "TXT"};
 
 enum class DeleteOutcome { NoSelection, NoRecord, Kept, Deleted, Busy };
 

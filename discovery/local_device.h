@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/mac.h"
+#include "platform/translatable.h"
 
 namespace corvane::discovery {
 
@@ -20,7 +21,8 @@ inline constexpr std::int32_t kTypeHomePlug1 = 3;
 inline constexpr std::int32_t kTypeAv = 4;
 
 inline constexpr std::array<std::string_view, 5> kDeviceTypeNames{
-    "Adapter", "USB", "HomePlug Turbo Device", "HomePlug 1.0 Device", "HomePlug AV Device"};
+    CORVANE_TEXT("Adapter"), CORVANE_TEXT("USB"), CORVANE_TEXT("HomePlug Turbo Device"),
+    CORVANE_TEXT("HomePlug 1.0 Device"), CORVANE_TEXT("HomePlug AV Device")};
 
 // The name of a device type; empty outside 0 to 4.
 inline std::string_view deviceTypeNameOf(std::int32_t type) {

@@ -3,6 +3,7 @@
 // that exchanges frames holds it for its whole duration (nesting allowed).
 // The scan's timer tick and the user-interface thread only try to take it,
 // so they never wait behind a worker.
+#include "platform/translatable.h"
 #include <mutex>
 
 namespace corvane::link {
@@ -10,7 +11,7 @@ namespace corvane::link {
 // What the user-interface thread shows, caption "Attention!" with the warning
 // icon, when it finds the lock taken and refuses a command.
 inline constexpr char kDeviceBusyText[] =
-    "Another operation is in progress. Please wait until it has finished.";
+    CORVANE_TEXT("Another operation is in progress. Please wait until it has finished.");
 
 class DeviceLock {
  public:

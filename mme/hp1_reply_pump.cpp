@@ -130,10 +130,10 @@ bool MessageLayer::handleVendorReply(std::span<const std::uint8_t> frame, std::s
       });
       return true;
     case kVendorExtendedStats:
-      note(text, "Extended Stats response recieved (%d).", byteAt(frame, kHp1EntryDataOffset));
+      note(text, "Extended Stats response received (%d).", byteAt(frame, kHp1EntryDataOffset));
       return false;
     default:
-      note(text, "Unknown private response recieved (%d).", byteAt(frame, kHp1EntryDataOffset));
+      note(text, "Unknown private response received (%d).", byteAt(frame, kHp1EntryDataOffset));
       return false;
   }
 }

@@ -1,3 +1,4 @@
+#include "platform/translatable.h"
 #include "platform/scripted_user_interface.h"
 
 namespace corvane {
@@ -5,7 +6,7 @@ namespace corvane {
 MessageAnswer ScriptedUserInterface::messageBox(const std::string& text, const std::string& caption,
                                                 MessageIcon icon, MessageButtons buttons) {
   std::lock_guard lock(mutex_);
-  messages_.push_back({text, caption, icon, buttons});
+  messages_.push_back({shownText(text), caption, icon, buttons});
   if (!answers_.empty()) {
     const MessageAnswer answer = answers_.front();
     answers_.pop_front();

@@ -4,6 +4,7 @@
 // rules with int6krule, and the address resolution behind the MAC column of
 // the IP rules. Runs on the user-interface thread; waits go through the
 // injected Clock, tool runs are killed at the time limit.
+#include "platform/translatable.h"
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -27,11 +28,11 @@ inline constexpr char kStationTool[] = "int6kstat.exe";
 inline constexpr char kRuleTool[] = "int6krule.exe";
 inline constexpr char kDropCode[] = "Drop";  // applyRule: remove the rule
 inline constexpr char kUnknownPriorityName[] = "???";
-inline constexpr char kAttentionCaption[] = "Attention!";
+inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
 inline constexpr char kIpAddressExpectedText[] =
-    "Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.";
-inline constexpr char kMacAddressExpectedText[] =
-    "Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.";
+    CORVANE_TEXT("Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.");
+inline constexpr char kMacAddressExpectedText[] = CORVANE_TEXT(
+    "Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.");
 inline constexpr char kRuleToolMissingText[] = "No rule sent: int6krule is not in the Toolkit folder";
 
 inline constexpr int kStationWaitPasses = 60;      // int6kstat runs before a rule is given up

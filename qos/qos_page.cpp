@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/translation.h"
+
 namespace corvane::qos {
 
 namespace {
@@ -27,7 +29,6 @@ constexpr int kMaxIpBoxText = 63;
 constexpr int kMaxMacBoxText = 17;
 constexpr int kIpColumnCount = 3;
 constexpr int kMacColumnCount = 2;
-const QColor kListTextColour(17, 0, 136);
 const QString kNoIpAddress = QStringLiteral("0.0.0.0");
 const QString kNoMacAddress = QStringLiteral("00:00:00:00:00:00");
 
@@ -218,17 +219,14 @@ void QosPage::buildControls() {
 }
 
 void QosPage::setupRuleListColumns(QTreeWidget* list, RuleKind kind) {
-  QPalette palette = list->palette();
-  palette.setColor(QPalette::Text, kListTextColour);
-  list->setPalette(palette);
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->header()->setSectionsMovable(true);
   if (kind == RuleKind::Ip) {
-    list->setHeaderLabels({QStringLiteral("IP Address"), QStringLiteral("MAC Address"), QStringLiteral("Priority")});
+    list->setHeaderLabels({tr("IP Address"), tr("MAC Address"), tr("Priority")});
   } else {
-    list->setHeaderLabels({QStringLiteral("MAC Address"), QStringLiteral("Priority")});
+    list->setHeaderLabels({tr("MAC Address"), tr("Priority")});
   }
 }
 
@@ -377,7 +375,7 @@ void QosPage::onApplyTimer() {
     engine_->applyAllRules();
   }
   setPageMode(PageMode::View);
-  if (!engine_->applyNote().empty()) statusText_->setText(qs(engine_->applyNote()));
+  if (!engine_->applyNote().empty()) statusText_->setText(ui::translatedText(engine_->applyNote()));
 }
 
 // The page does not return to the event loop while tools run, so each

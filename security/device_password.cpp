@@ -6,14 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/translatable.h"
 #include "security/password_rules.h"
 
 namespace corvane::security {
 
 namespace {
 
-constexpr std::string_view kProgressTexts[] = {"Please be patient, this may take some time.", "Working...",
-                                               "Proceeding..", "Completing..."};
+constexpr std::string_view kProgressTexts[] = {CORVANE_TEXT("Please be patient, this may take some time."), CORVANE_TEXT("Working..."),
+                                               CORVANE_TEXT("Proceeding.."), CORVANE_TEXT("Completing...")};
 
 std::string upperCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -211,7 +212,9 @@ int storeDevicePassword(PasswordWorkflow& flow, int recordIndex, const std::stri
 }
 
 std::string nameTakenText(const std::string& name, const std::string& holderMac) {
-  return "The name \"" + name + "\" is already taken by the device " + holderMac + ". Please enter another name.";
+  return composedText(
+      CORVANE_TEXT("The name \"%1\" is already taken by the device %2. Please enter another name."),
+      {name, holderMac});
 }
 
 bool checkAddDeviceEntry(UserInterface& ui, const store::DeviceDatabase& database, std::string& name,

@@ -4,6 +4,7 @@
 // network ("Add Device to Network"). The password is retried in the forms
 // users commonly get wrong (lower case, missing dashes). The two dialogs and
 // `corvane-cli verify-password` / `add-device` share these. No Qt.
+#include "platform/translatable.h"
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,22 +30,22 @@ inline constexpr unsigned kDetectAttempts = 5;
 inline constexpr unsigned kDetectWaitMs = 200;
 
 inline constexpr char kPasswordHelpText[] =
-    "The Password typically appears as a number and letter code, in groups of four, separated by "
-    "dashes.\n\n(ie QM3T-WD7P-HN5C-RVJ9)\nIt is found on the device or packaging.";
-inline constexpr char kSelectDeviceFirstText[] = "Please select a device first by clicking on it.";
+    CORVANE_TEXT("The Password typically appears as a number and letter code, in groups of four, separated by "
+    "dashes.\n\n(ie QM3T-WD7P-HN5C-RVJ9)\nIt is found on the device or packaging.");
+inline constexpr char kSelectDeviceFirstText[] = CORVANE_TEXT("Please select a device first by clicking on it.");
 inline constexpr char kDeviceNotDetectedText[] =
-    "Device was not detected.\nMake sure it is plugged in and try again.";
-inline constexpr char kDeviceAddedText[] = "Device was added to your network.";
-inline constexpr char kPasswordVerifiedText[] = "Password Verified as correct.";
+    CORVANE_TEXT("Device was not detected.\nMake sure it is plugged in and try again.");
+inline constexpr char kDeviceAddedText[] = CORVANE_TEXT("Device was added to your network.");
+inline constexpr char kPasswordVerifiedText[] = CORVANE_TEXT("Password Verified as correct.");
 inline constexpr char kAddFailedText[] =
-    "A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
-    "Device Connection.";
+    CORVANE_TEXT("A Device With The Entered Password Was Not Detected. \nPlease Check The Password and Check Your "
+    "Device Connection.");
 inline constexpr char kNoNewDeviceText[] =
-    "No new device joined your network.\nPlease check the password and that the device is plugged in.";
-inline constexpr char kEnterAnotherNameText[] = "Please enter another name.";
+    CORVANE_TEXT("No new device joined your network.\nPlease check the password and that the device is plugged in.");
+inline constexpr char kEnterAnotherNameText[] = CORVANE_TEXT("Please enter another name.");
 // "The name "Kitchen" is already taken by the device 00:B0:52:00:00:11. Please enter another name."
 std::string nameTakenText(const std::string& name, const std::string& holderMac);
-inline constexpr char kEnterPasswordText[] = "Please enter a Password.";
+inline constexpr char kEnterPasswordText[] = CORVANE_TEXT("Please enter a Password.");
 
 // The device pictures of the two dialogs, drawn at (10, 70).
 inline constexpr int kDevicePictureX = 10;

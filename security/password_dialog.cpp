@@ -121,7 +121,7 @@ void PasswordDialog::submit() {
   const auto hold = tryStartUserCommand(workflow.keys.deviceLock(), workflow.ui);
   if (!hold.owns_lock()) return;
   workflow.progress.setTarget([this](std::string_view text) {
-    progressField_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    progressField_->setText(ui::translatedText(text));
     progressField_->repaint();  // the check blocks this thread: show the step now
   });
   storeDevicePassword(workflow, recordIndex_, typed);

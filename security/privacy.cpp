@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/translatable.h"
 #include "security/password_rules.h"
 #include "security/user_command.h"
 
@@ -68,7 +69,7 @@ void countJoined(KeySetting& keys, const std::vector<const DeviceKeyJob*>& confi
 }  // namespace
 
 std::string localNetworkSetText(const std::string& name) {
-  return std::string(kLocalNetworkSetText) + " to '" + name + "'";
+  return composedText(kLocalNetworkSetText, {name});
 }
 
 bool checkNetworkNameEntry(UserInterface& ui, const std::string& name) {

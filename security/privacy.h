@@ -2,6 +2,7 @@
 // Applying a private network name: to the local device alone, or to every
 // device whose password is in the database and then the local device. The
 // Privacy page and `corvane-cli set-network` share these. No Qt.
+#include "platform/translatable.h"
 #include <atomic>
 #include <functional>
 #include <string>
@@ -17,15 +18,15 @@
 
 namespace corvane::security {
 
-inline constexpr char kProblemCaption[] = "Problem Occurred";
-inline constexpr char kNetworkNameSettingCaption[] = "Network Name Setting ";  // the trailing space is the caption's
-inline constexpr char kLocalNetworkSetText[] = "Local network set";
-inline constexpr char kUnableToCompleteText[] = "Unable to complete the command.";
+inline constexpr char kProblemCaption[] = CORVANE_TEXT("Problem Occurred");
+inline constexpr char kNetworkNameSettingCaption[] = CORVANE_TEXT("Network Name Setting ");  // the trailing space is the caption's
+inline constexpr char kLocalNetworkSetText[] = CORVANE_TEXT("Local network set to '%1'");
+inline constexpr char kUnableToCompleteText[] = CORVANE_TEXT("Unable to complete the command.");
 inline constexpr char kSetAllDevicesPromptText[] =
-    "Setting the network name on the devices whose password has been entered\n"
-    "This may take few seconds....Click on 'Ok' button.";
-inline constexpr char kAllDevicesAddedText[] = "All Devices are successfully added to the network.";
-inline constexpr char kSomeDevicesFailedText[] = "Some Devices could not be added to your network.";
+    CORVANE_TEXT("Setting the network name on the devices whose password has been entered\n"
+    "This may take few seconds....Click on 'Ok' button.");
+inline constexpr char kAllDevicesAddedText[] = CORVANE_TEXT("All Devices are successfully added to the network.");
+inline constexpr char kSomeDevicesFailedText[] = CORVANE_TEXT("Some Devices could not be added to your network.");
 
 // "Local network set to 'name'".
 std::string localNetworkSetText(const std::string& name);

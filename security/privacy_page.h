@@ -4,6 +4,7 @@
 // default name filled in. "Set All Devices" runs on a worker thread; while
 // it (or any other operation) holds the device lock, the buttons are
 // refused with a message instead of waiting.
+#include "platform/translatable.h"
 #include <functional>
 #include <string>
 
@@ -20,7 +21,7 @@ namespace corvane::security {
 
 // The name box holds network names only: this goes in a box of its own.
 inline constexpr char kScanningDefaultNameText[] =
-    "The adapter on this computer has not answered yet. Please click again in a few seconds.";
+    CORVANE_TEXT("The adapter on this computer has not answered yet. Please click again in a few seconds.");
 
 struct PrivacyPageServices {
   KeySetting* keys = nullptr;

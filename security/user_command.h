@@ -4,6 +4,7 @@
 // holds it may be waiting for this thread to show its message box), so it
 // only tries to take it and refuses the command while another operation
 // runs; and it shows the wait cursor while the operation works.
+#include "platform/translatable.h"
 #include <mutex>
 
 #include "link/device_lock.h"
@@ -12,9 +13,9 @@
 namespace corvane::security {
 
 inline constexpr const char* kOperationInProgressText = link::kDeviceBusyText;
-inline constexpr char kInformationCaption[] = "Information";
-inline constexpr char kAttentionCaption[] = "Attention!";
-inline constexpr char kOperationInProgressCaption[] = "Attention!";
+inline constexpr char kInformationCaption[] = CORVANE_TEXT("Information");
+inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
+inline constexpr char kOperationInProgressCaption[] = CORVANE_TEXT("Attention!");
 
 // The lock, owned, or not owned after the refusal box.
 std::unique_lock<link::DeviceLock> tryStartUserCommand(link::DeviceLock& lock, UserInterface& ui);

@@ -1,3 +1,4 @@
+#include "platform/translatable.h"
 #include "store/database.h"
 
 #include <sys/stat.h>
@@ -14,8 +15,8 @@ namespace corvane::store {
 
 namespace {
 
-constexpr char kAttentionCaption[] = "Attention!";
-constexpr char kProblemCaption[] = "Problem Occurred";
+constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
+constexpr char kProblemCaption[] = CORVANE_TEXT("Problem Occurred");
 constexpr std::int32_t kLastCard = static_cast<std::int32_t>(discovery::kCardNetworkCount) - 1;
 constexpr std::size_t kMatchedKeyBytes = 8;  // keys match on their first 8 bytes
 constexpr std::size_t kLayoutSize = 2 * kRemoteListColumns * 4 + 4 + 4;

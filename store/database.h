@@ -8,6 +8,7 @@
 //
 // Not thread-safe: used on the user-interface thread, and by workers only
 // while they hold the device lock with the scan paused.
+#include "platform/translatable.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +43,9 @@ inline constexpr std::size_t kRemoteListColumns = 5;
 inline constexpr std::int32_t kHeaderFitWidth = -2;
 
 inline constexpr char kReadRecoveryText[] =
-    "Unexpected condition reading database. Attempting to recover.";
+    CORVANE_TEXT("Unexpected condition reading database. Attempting to recover.");
 inline constexpr char kWriteRecoveryText[] =
-    "Unexpected condition writing database. Attempting to recover.";
+    CORVANE_TEXT("Unexpected condition writing database. Attempting to recover.");
 
 // The name of the database file for a program title: "<title>.data".
 std::string databaseFileName(std::string_view programTitle);

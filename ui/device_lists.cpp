@@ -13,6 +13,8 @@
 #include "discovery/record_new_devices.h"
 #include "security/device_password.h"
 #include "ui/bitmap.h"
+#include "ui/column_fit.h"
+#include "ui/translation.h"
 
 namespace corvane::ui {
 
@@ -237,7 +239,7 @@ class ListDelegate final : public QStyledItemDelegate {
       // The record keeps 31 bytes: the editor takes no more, so nothing is cut unseen.
       line->setMaxLength(static_cast<int>(discovery::kRecordNameLength));
       line->setValidator(new StoredTextValidator(static_cast<int>(discovery::kRecordNameLength), line));
-      line->setAccessibleName(tr("Device name"));
+      line->setAccessibleName(RemoteDeviceList::tr("Device name"));
     }
     if (auto* list = qobject_cast<RemoteDeviceList*>(this->parent())) list->editor_ = editor;
     return editor;
@@ -253,7 +255,7 @@ LocalDeviceList::LocalDeviceList(const store::Preferences& preferences, QWidget*
     : QTreeWidget(parent) {
   setupReportList(*this);
   if (preferences.iconSize != 0) setIconSize(QSize(preferences.iconSize, preferences.iconSize));
-  setHeaderLabels({kDeviceTypeHeader, kLocalMacHeader});
+  setHeaderLabels({translatedText(kDeviceTypeHeader), translatedText(kLocalMacHeader)});
   header()->setSectionsMovable(false);
   header()->resizeSection(0, fittingWidth(*this, 0, kDeviceTypeWidth, "HomePlug Turbo Device"));
   header()->resizeSection(1, fittingWidth(*this, 1, 0, kWidthSamples[kMacColumn]));
@@ -264,7 +266,7 @@ void LocalDeviceList::fillLocalList(const std::vector<Row>& rows, int selectedRo
   clear();
   const QIcon icon = iconSize().isEmpty() ? QIcon() : QIcon(kDeviceIconResource);
   for (const Row& row : rows) {
-    auto* item = new QTreeWidgetItem({text(row.typeName), text(formatMac(row.mac))});
+    auto* item = new QTreeWidgetItem({translatedText(row.typeName), text(formatMac(row.mac))});
     if (!icon.isNull()) item->setIcon(0, icon);
     addTopLevelItem(item);
   }
@@ -306,7 +308,7 @@ void RemoteDeviceList::setupImages() {
 void RemoteDeviceList::setupColumns() {
   columns_ = shownRemoteColumns(context_.preferences);
   QStringList headers;
-  for (const int column : columns_) headers << kRemoteColumns[static_cast<std::size_t>(column)].header;
+  for (const int column : columns_) headers << translatedText(kRemoteColumns[static_cast<std::size_t>(column)].header);
   setHeaderLabels(headers);
   QHeaderView* head = header();
   head->setSectionsMovable(true);
@@ -315,7 +317,7 @@ void RemoteDeviceList::setupColumns() {
   head->setSortIndicator(-1, Qt::AscendingOrder);
   for (int section = 0; section < static_cast<int>(columns_.size()); ++section) {
     const int column = columns_[static_cast<std::size_t>(section)];
-    QString sample = kWidthSamples[column];
+    QString sample = column == kPasswordColumn ? translatedText(kNotEnteredText) : QString(kWidthSamples[column]);
     if (column == kQualityColumn) sample = qualitySample(context_.quality, fontMetrics());
     head->resizeSection(section, fittingWidth(*this, section, kRemoteColumns[static_cast<std::size_t>(column)].width, sample));
   }
@@ -367,6 +369,7 @@ void RemoteDeviceList::refreshRemoteList(discovery::CardNetwork& card, const Mac
     }
   }
   sortRows(card);
+  widenColumnsToFit(*this);
 }
 
 void RemoteDeviceList::addRemoteRow(discovery::CardNetwork& card, int slot) {
@@ -423,7 +426,8 @@ void RemoteDeviceList::setQualityCell(QTreeWidgetItem* row, double rate, std::in
 
 void RemoteDeviceList::setPasswordCell(QTreeWidgetItem* row, const store::DeviceRecord* record) {
   const std::string stored = record ? std::string(discovery::fixedText(record->devicePassword)) : std::string();
-  setCell(row, kPasswordColumn, record ? maskPassword(stored) : kNotEnteredText);
+  const int shownAt = sectionOfColumn(kPasswordColumn);
+  if (shownAt >= 0) row->setText(shownAt, record ? text(maskPassword(stored)) : translatedText(kNotEnteredText));
   const int section = sectionOfColumn(kPasswordColumn);
   if (section >= 0) row->setToolTip(section, passwordToolTip(stored));
 }

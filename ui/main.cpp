@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QLocale>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "ui/program_window.h"
 #include "ui/qt_user_interface.h"
 #include "ui/scan_timer.h"
+#include "ui/translation.h"
 
 namespace {
 
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
   corvane::link::dropCapabilities("corvane");
 
   QApplication application(argc, argv);
+  // The system's language: the program's own texts and Qt's (English needs none).
+  corvane::ui::installTranslations(application, QLocale::system().name());
   QGuiApplication::setDesktopFileName(QStringLiteral("com.example.corvane"));
   QApplication::setWindowIcon(
       QIcon::fromTheme(QStringLiteral("corvane"), QIcon(QStringLiteral(":/corvane/device-48.png"))));

@@ -20,6 +20,8 @@
 #include "ui/bitmap.h"
 #include "ui/device_records.h"
 #include "ui/status_line.h"
+#include "ui/translation.h"
+#include "upgrade/upgrade_texts.h"
 
 namespace corvane::ui {
 
@@ -282,7 +284,7 @@ void MainPage::showConnectionStatus() {
   const int card = core_.discovery.currentCard();
   connectionStatus_->setText(
       currentLocal().present
-          ? tr("Connected to %1").arg(QString::fromStdString(core_.discovery.deviceTypeName(card)))
+          ? tr("Connected to %1").arg(translatedText(core_.discovery.deviceTypeName(card)))
           : tr("HomePlug adapter NOT DETECTED"));
   showUpgradeButton();
 }
@@ -309,10 +311,10 @@ StatusFacts MainPage::statusFacts() {
   facts.publicNetwork = discovery::isPublicNetwork(name, currentLocal().deviceType == discovery::kTypeAv);
   facts.interfaceName = QString::fromStdString(link.deviceName(card));
   if (card < link.adapterCount()) facts.interfaceDescription = QString::fromUtf8(link.adapter(card).description);
-  facts.adapterType = QString::fromStdString(core_.discovery.deviceTypeName(card));
+  facts.adapterType = translatedText(core_.discovery.deviceTypeName(card));
   facts.adapterMac = QString::fromStdString(formatMac(currentLocal().deviceMac));
   facts.autoScan = autoScanPreference();
-  facts.lastResult = QString::fromStdString(core_.shared.lastResult);
+  facts.lastResult = translatedMessage(core_.shared.lastResult);
   return facts;
 }
 
@@ -430,12 +432,12 @@ void MainPage::applyRename(int row, const QString& text) {
   const std::string name = cutName(text);
   if (name.empty()) {
     core_.session.ui().messageBox(tr("Please enter a name for the device.").toStdString(),
-                                  tr("Attention!").toStdString(), MessageIcon::Warning);
+                                  upgrade::kCaptionAttention, MessageIcon::Warning);
     return;
   }
   if (const store::DeviceRecord* holder = core_.database.recordAt(core_.database.findRecordByName(name))) {
     const std::string refused = security::nameTakenText(name, formatMac(holder->recordMac));
-    core_.session.ui().messageBox(refused, tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.session.ui().messageBox(refused, upgrade::kCaptionAttention, MessageIcon::Warning);
     core_.shared.tellResult(refused);
     return;
   }
@@ -463,13 +465,11 @@ void MainPage::upgradeClicked() {
     if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
   } else if (core_.discovery.currentIsAv()) {
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
-      core_.session.ui().messageBox(tr("Cannot retrieve the firmware type of the local device.").toStdString(),
-                                    tr("Information").toStdString(), MessageIcon::Information);
+      core_.session.ui().messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation,
+                                    MessageIcon::Information);
     if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(*this);
   } else {
-    core_.session.ui().messageBox(
-        tr("This program cannot upgrade the firmware of this type of device.").toStdString(),
-        tr("Stop").toStdString(), MessageIcon::Information);
+    core_.session.ui().messageBox(upgrade::kTextNoCapability, upgrade::kCaptionStop, MessageIcon::Information);
   }
 }
 
@@ -505,7 +505,7 @@ void MainPage::paintEvent(QPaintEvent* event) {
 bool MainPage::withDeviceLock(const std::function<void()>& work) {
   std::unique_lock hold(core_.session.deviceLock(), std::try_to_lock);
   if (!hold.owns_lock()) {
-    core_.session.ui().messageBox(link::kDeviceBusyText, tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.session.ui().messageBox(link::kDeviceBusyText, upgrade::kCaptionAttention, MessageIcon::Warning);
     return false;
   }
   core_.session.ui().setBusyCursor(true);

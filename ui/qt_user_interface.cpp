@@ -1,5 +1,7 @@
 #include "ui/qt_user_interface.h"
 
+#include "ui/translation.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -72,7 +74,7 @@ MessageAnswer refusal(MessageButtons buttons) {
 }
 
 QString qtFilter(const FileFilter& filter) {
-  return QString::fromStdString(filter.description + " (" + filter.pattern + ")");
+  return translatedText(filter.description) + " (" + QString::fromStdString(filter.pattern) + ")";
 }
 
 }  // namespace
@@ -81,10 +83,10 @@ MessageAnswer QtUserInterface::messageBox(const std::string& text, const std::st
                                           MessageIcon icon, MessageButtons buttons) {
   return onGuiThread(refusal(buttons), [&] {
     QMessageBox box(owner_);
-    box.setWindowTitle(QString::fromStdString(caption));
+    box.setWindowTitle(translatedText(caption));
     // The program's texts are plain; a '<' in a device name must not turn them into markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    box.setText(translatedMessage(text));
     box.setIcon(qtIcon(icon));
     box.setStandardButtons(qtButtons(buttons));
     return answerOf(box.exec());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "discovery/remote_records.h"
+#include "platform/translatable.h"
 #include "store/database.h"
 #include "store/preferences.h"
 #include "ui/quality_labels.h"
@@ -34,19 +35,19 @@ struct RemoteColumnSpec {
 };
 // Indexed by column number.
 inline constexpr std::array<RemoteColumnSpec, kRemoteColumnCount> kRemoteColumns{{
-    {"Device Name", 140},
-    {"MAC Address", 120},
-    {"Rate (Mbps)", 70},
-    {"Quality", 80},
-    {"Password", 110},
+    {CORVANE_TEXT("Device Name"), 140},
+    {CORVANE_TEXT("MAC Address"), 120},
+    {CORVANE_TEXT("Rate (Mbps)"), 70},
+    {CORVANE_TEXT("Quality"), 80},
+    {CORVANE_TEXT("Password"), 110},
 }};
 
 // The local list's columns.
-inline constexpr char kDeviceTypeHeader[] = "Device Type";
+inline constexpr char kDeviceTypeHeader[] = CORVANE_TEXT("Device Type");
 inline constexpr int kDeviceTypeWidth = 145;
-inline constexpr char kLocalMacHeader[] = "MAC Address";
+inline constexpr char kLocalMacHeader[] = CORVANE_TEXT("MAC Address");
 
-inline constexpr char kNotEnteredText[] = "--- not entered ---";
+inline constexpr char kNotEnteredText[] = CORVANE_TEXT("--- not entered ---");
 
 // The column numbers the preferences show, in creation order.
 std::vector<int> shownRemoteColumns(const store::Preferences& preferences);

@@ -5,15 +5,20 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/translatable.h"
+
 namespace corvane::ui {
 
 namespace {
 
-// The namespaces whose files hold marked texts.
-constexpr const char* kCoreContexts[] = {"corvane",           "corvane::app",       "corvane::security",
-                                         "corvane::upgrade",  "corvane::qos",       "corvane::diagnostics",
-                                         "corvane::discovery", "corvane::link",     "corvane::store",
-                                         "corvane::ui",       "corvane::platform"};
+// The contexts lupdate files the marked texts under: their namespace, or
+// the struct whose initialiser holds them, or "std" after a declaration of
+// a function that returns a std:: type (lupdate's reading of such a line).
+// The German test finds every core text through this list.
+constexpr const char* kCoreContexts[] = {
+    "corvane::app",   "corvane::security", "corvane::upgrade", "corvane::qos", "corvane::diagnostics",
+    "corvane::discovery", "corvane::link", "corvane::store",   "corvane::ui",  "corvane::ui::RemoteColumnSpec",
+    "std"};
 
 }  // namespace
 
@@ -24,6 +29,11 @@ QString translatedText(std::string_view coreText) {
     if (translated != QString::fromUtf8(source)) return translated;
   }
   return QString::fromUtf8(source);
+}
+
+QString translatedMessage(std::string_view message) {
+  return QString::fromStdString(
+      shownText(message, [](std::string_view templ) { return translatedText(templ).toStdString(); }));
 }
 
 bool installTranslations(QCoreApplication& application, const QString& locale) {

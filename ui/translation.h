@@ -13,6 +13,8 @@ namespace corvane::ui {
 // translation has it. The core's texts are collected under their
 // namespace's name, so each of those is asked in turn.
 QString translatedText(std::string_view coreText);
+// A core message, plain or composed, with its template translated.
+QString translatedMessage(std::string_view message);
 
 // Installs the translations for `locale` (a name such as "de_DE"): Qt's own
 // texts (buttons of standard dialogs) and the program's catalogue from the

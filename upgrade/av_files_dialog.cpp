@@ -8,14 +8,15 @@
 
 #include "upgrade/firmware_upgrade_dialog.h"
 #include "ui/translation.h"
+#include "platform/translatable.h"
 #include "upgrade/upgrade_texts.h"
 
 namespace corvane::upgrade {
 
 namespace {
 
-const FileFilter kPibFilter{"PIB File", "*.PIB", "pib"};
-const FileFilter kNvmFilter{"Firmware File", "*.NVM", "nvm"};
+const FileFilter kPibFilter{CORVANE_TEXT("PIB File"), "*.PIB", "pib"};
+const FileFilter kNvmFilter{CORVANE_TEXT("Firmware File"), "*.NVM", "nvm"};
 
 }  // namespace
 

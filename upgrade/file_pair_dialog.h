@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace corvane::upgrade {
 
 class FilePairDialog : public QDialog {
+  Q_OBJECT
  public:
   QLineEdit* firstEdit() const { return firstEdit_; }
   QLineEdit* secondEdit() const { return secondEdit_; }

@@ -6,14 +6,15 @@
 
 #include "upgrade/firmware_upgrade_dialog.h"
 #include "upgrade/turbo_upgrade.h"
+#include "platform/translatable.h"
 #include "upgrade/upgrade_texts.h"
 
 namespace corvane::upgrade {
 
 namespace {
 
-const FileFilter kConfigFilter{"Config File", "*.CFG", "cfg"};
-const FileFilter kImageFilter{"Firmware File", "*.IMG", "bin"};
+const FileFilter kConfigFilter{CORVANE_TEXT("Config File"), "*.CFG", "cfg"};
+const FileFilter kImageFilter{CORVANE_TEXT("Firmware File"), "*.IMG", "bin"};
 
 }  // namespace
 

@@ -223,7 +223,7 @@ TEST_F(AvDialogs, UpgradeFirmwareProbesThenOpensTheFileDialogEvenWhenTheProbeFai
   dialogs.upgradeFirmware(nullptr);
   EXPECT_TRUE(opened);
   ASSERT_EQ(bench.ui.messages().size(), 1u);
-  EXPECT_EQ(bench.ui.messages()[0].text, "Can not retrive firmware type of local device");
+  EXPECT_EQ(bench.ui.messages()[0].text, "Cannot retrieve the firmware type of the local device.");
   EXPECT_EQ(bench.ui.messages()[0].caption, "Information");
   EXPECT_TRUE(dialogs.state().commitAfterUpgrade);  // a failed probe keeps the last value
   EXPECT_EQ(autoScan.autoScanOff(), 0);
@@ -235,7 +235,7 @@ TEST_F(AvDialogs, UpgradeFirmwareRefusesAnOtherDeviceAndABusyLink) {
   other.upgradeFirmware(nullptr);
   ASSERT_EQ(bench.ui.messages().size(), 1u);
   EXPECT_EQ(bench.ui.messages()[0].text,
-            "Application does not have firmware upgrade capabilty for this type of devices");
+            "This program cannot upgrade the firmware of this type of device.");
   EXPECT_EQ(bench.ui.messages()[0].caption, "Stop");
 
   bench.ui.clear();

@@ -138,10 +138,10 @@ TEST_F(ReplyPumpTest, OtherVendorRepliesLeaveANoteInTheTextBuffer) {
   Bytes extended = vendorReply(0xA3, {});
   arrive(extended);
   EXPECT_FALSE(layer.processHp1Replies(&text));
-  EXPECT_EQ(text, "Extended Stats response recieved (0).");
+  EXPECT_EQ(text, "Extended Stats response received (0).");
   arrive(vendorReply(0xC4, {}));
   EXPECT_FALSE(layer.processHp1Replies(&text));
-  EXPECT_EQ(text, "Unknown private response recieved (0).");
+  EXPECT_EQ(text, "Unknown private response received (0).");
   EXPECT_TRUE(hooks.calls.empty());
 }
 

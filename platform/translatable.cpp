@@ -1,0 +1,45 @@
+#include "platform/translatable.h"
+
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+constexpr char kPartSeparator = '\x1F';  // ASCII unit separator
+
+}  // namespace
+
+std::string composedText(std::string_view marked, std::initializer_list<std::string_view> parts) {
+  std::string message(marked);
+  for (std::string_view part : parts) {
+    message += kPartSeparator;
+    message += part;
+  }
+  return message;
+}
+
+std::string shownText(std::string_view message, const std::function<std::string(std::string_view)>& translate) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = message.find(kPartSeparator, start);
+    pieces.push_back(message.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  const std::string templ = translate ? translate(pieces[0]) : std::string(pieces[0]);
+  std::string shown;
+  for (std::size_t i = 0; i < templ.size(); ++i) {
+    const char next = i + 1 < templ.size() ? templ[i + 1] : '\0';
+    const std::size_t part = static_cast<std::size_t>(next - '0');
+    if (templ[i] == '%' && next >= '1' && next <= '9' && part < pieces.size()) {
+      shown += pieces[part];
+      ++i;
+    } else {
+      shown += templ[i];
+    }
+  }
+  return shown;
+}
+
+}  // namespace corvane

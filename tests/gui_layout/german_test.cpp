@@ -1,0 +1,151 @@
+// The German translation: lupdate finds no text of the sources without its
+// German one, the core's texts are found where the GUI shows them, and with
+// German loaded every page and dialog shows German texts, none clipped, with
+// mnemonics still unique.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTranslator>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "ui/translation.h"
+#include "window_bench.h"
+
+namespace corvane::test {
+namespace {
+
+const std::string kTsFile = std::string(CORVANE_SOURCE_DIR) + "/translations/corvane_de.ts";
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+QString unescaped(const std::string& xml) {
+  QString text = QString::fromStdString(xml);
+  text.replace("&quot;", "\"").replace("&apos;", "'").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+  return text;
+}
+
+struct Entry {
+  QString context;
+  QString source;
+  QString translation;
+};
+
+std::vector<Entry> entriesOf(const std::string& ts) {
+  std::vector<Entry> entries;
+  const std::regex context("<context>\\s*<name>(.*?)</name>([\\s\\S]*?)</context>");
+  const std::regex message("<source>([\\s\\S]*?)</source>\\s*<translation[^>]*>([\\s\\S]*?)</translation>");
+  for (auto c = std::sregex_iterator(ts.begin(), ts.end(), context); c != std::sregex_iterator(); ++c) {
+    const std::string body = (*c)[2];
+    for (auto m = std::sregex_iterator(body.begin(), body.end(), message); m != std::sregex_iterator(); ++m)
+      entries.push_back({unescaped((*c)[1]), unescaped((*m)[1]), unescaped((*m)[2])});
+  }
+  return entries;
+}
+
+// German loaded for the test program, and taken away after it.
+class German : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ui::installTranslations(*qApp, "de_DE")); }
+  static void TearDownTestSuite() {
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) QCoreApplication::removeTranslator(translator);
+  }
+};
+
+TEST_F(German, LupdateFindsEveryTextTranslated) {
+  const QString lupdate = QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lupdate";
+  if (!std::filesystem::exists(lupdate.toStdString())) GTEST_SKIP() << "no lupdate";
+  // A copy: the check must not change the source tree.
+  const TempFolder folder;
+  const std::string copy = folder.file("corvane_de.ts");
+  std::filesystem::copy_file(kTsFile, copy);
+  // As the build's update_translations target runs it; the include path
+  // lets lupdate name each class with its namespace.
+  QStringList arguments{"-tr-function-alias", "QT_TR_NOOP+=CORVANE_TEXT", "-locations", "none", "-no-obsolete",
+                        "-I", CORVANE_SOURCE_DIR};
+  std::ifstream sources(std::string(CORVANE_BINARY_DIR) + "/translated_sources.txt");
+  for (std::string line; std::getline(sources, line);)
+    if (!line.empty()) arguments << QString::fromStdString(line);
+  arguments << "-ts" << QString::fromStdString(copy);
+  QProcess run;
+  run.start(lupdate, arguments);
+  ASSERT_TRUE(run.waitForFinished(120'000));
+  ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  const std::string updated = readText(copy);
+  EXPECT_EQ(updated.find("type=\"unfinished\""), std::string::npos) << "texts without German: run the "
+                                                                        "update_translations target and translate";
+  EXPECT_EQ(updated.find("type=\"vanished\""), std::string::npos);
+  EXPECT_EQ(updated, readText(kTsFile)) << "the .ts file is not up to date with the sources";
+}
+
+// The core's texts are collected under their namespaces; the GUI finds each
+// by its English text alone.
+TEST_F(German, EveryCoreTextIsFoundByItsEnglishText) {
+  for (const Entry& entry : entriesOf(readText(kTsFile))) {
+    if (entry.source == entry.translation) continue;
+    const bool classContext = entry.context.section("::", -1).front().isUpper();
+    if (classContext) continue;  // translated by the class's own tr()
+    EXPECT_EQ(ui::translatedText(entry.source.toStdString()), entry.translation)
+        << entry.context.toStdString() << ": " << entry.source.toStdString();
+  }
+}
+
+// The shown texts that are still the English of a text that has a German one.
+QStringList englishLeft(QWidget& top, const std::map<QString, QString>& german) {
+  QStringList left;
+  const auto check = [&](const QString& text) {
+    const auto found = german.find(text);
+    if (found != german.end() && found->second != text) left << text;
+  };
+  for (QLabel* label : top.findChildren<QLabel*>())
+    if (label->isVisibleTo(&top)) check(label->text());
+  for (QAbstractButton* button : top.findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(&top)) check(button->text());
+  for (QGroupBox* box : top.findChildren<QGroupBox*>())
+    if (box->isVisibleTo(&top)) check(box->title());
+  for (QTreeWidget* list : top.findChildren<QTreeWidget*>())
+    if (list->isVisibleTo(&top))
+      for (int column = 0; column < list->columnCount(); ++column) check(list->headerItem()->text(column));
+  for (QTabWidget* tabs : top.findChildren<QTabWidget*>())
+    for (int tab = 0; tab < tabs->count(); ++tab) check(tabs->tabText(tab));
+  return left;
+}
+
+TEST_F(German, EveryPageIsGermanAndNothingIsClipped) {
+  std::map<QString, QString> german;
+  for (const Entry& entry : entriesOf(readText(kTsFile))) german[entry.source] = entry.translation;
+  for (const char* scenario : {"home-av", "turbo", "hp1"}) {
+    TempFolder folder;
+    WindowBench bench(folder, scenario);
+    bench.fullSteps(2);
+    QTabWidget& tabs = *bench.window().tabWidget();
+    EXPECT_EQ(tabs.tabText(0), "Start");
+    for (int tab = 0; tab < tabs.count(); ++tab) {
+      tabs.setCurrentIndex(tab);
+      QApplication::processEvents();
+      const QString where = QString::fromLatin1(scenario) + " / " + tabs.tabText(tab);
+      EXPECT_TRUE(englishLeft(bench.window(), german).isEmpty())
+          << where.toStdString() << ": " << englishLeft(bench.window(), german).join(" | ").toStdString();
+      Findings findings;
+      walkAccessibility(bench.window(), findings);
+      walkTruncation(bench.window(), findings);
+      EXPECT_TRUE(findings.lines.isEmpty()) << where.toStdString() << ": " << findings.lines.join('\n').toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -36,9 +36,9 @@ SCENARIO = "home-av"
 # needs at the least) or "ceiling" (a rate the work cannot go above).
 ROWS = [
     (1, "first complete list, in-process wire", "bench_scan",
-     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "real_time", "ms", "floor_ms", "floor"),
+     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "real_time", "ms", "limit_ms", "limit"),
     (1, "  of which engine start (first full step)", "bench_scan",
-     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "step_ms", "ms", "step_floor_ms", "floor"),
+     "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "step_ms", "ms", "step_limit_ms", "limit"),
     (1, "  of which the rate tick (phase 3)", "bench_scan",
      "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "rate_tick_ms", "ms", "rate_floor_ms", "floor"),
     (1, "  closing the cards (in every full step)", "bench_scan",
@@ -56,9 +56,9 @@ ROWS = [
     (1, "  opening the cards (in every full step)", "bench_scan",
      "BM_FirstListOverVeth/iterations:1/repeats:7/manual_time", "open_ms", "ms", None, None),
     (2, "full scan step, 1 card", "bench_scan",
-     "BM_FullScanStep/cards:1/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
+     "BM_FullScanStep/cards:1/iterations:3/repeats:7/real_time", "real_time", "ms", "limit_ms", "limit"),
     (2, "full scan step, 2 cards", "bench_scan",
-     "BM_FullScanStep/cards:2/iterations:3/repeats:7/real_time", "real_time", "ms", "floor_ms", "floor"),
+     "BM_FullScanStep/cards:2/iterations:3/repeats:7/real_time", "real_time", "ms", "limit_ms", "limit"),
     (2, "full scan step, 8 cards", "bench_scan",
      "BM_FullScanStep/cards:8/iterations:3/repeats:7/real_time", "real_time", "ms", "limit_ms", "limit"),
     (2, "full scan step, Turbo adapter", "bench_scan",
@@ -78,7 +78,7 @@ ROWS = [
     (2, "  scan tick, longest in one cycle", "bench_gui",
      "BM_GuiLongestBlock/iterations:1/repeats:3/manual_time", "longest_tick_ms", "ms", "floor_ms", "floor"),
     (4, "AV upgrade, 300,000 B image + 7,992 B block", "bench_upgrade",
-     "BM_AvUpgrade/iterations:1/repeats:5/manual_time", "real_time", "ms", "floor_ms", "floor"),
+     "BM_AvUpgrade/iterations:1/repeats:5/manual_time", "real_time", "ms", "limit_ms", "limit"),
     (4, "Turbo upgrade, 100,000 B image + 960 B config", "bench_upgrade",
      "BM_TurboUpgrade/iterations:1/repeats:5/manual_time", "real_time", "ms", "floor_ms", "floor"),
     (5, "NMK derivations", "bench_core",
@@ -237,19 +237,31 @@ def gap(row):
     return f"{bound / median:.2f}× below"
 
 
+def add_before(rows, path):
+    """The median of the same row in an earlier run (results-before.json), to compare against."""
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        earlier = {(r["figure"], r["label"], r.get("part")): r.get("median") for r in json.load(f)["rows"]}
+    for r in rows:
+        r["before"] = earlier.get((r["figure"], r["label"], r.get("part")))
+
+
 def table(rows):
-    lines = ["| # | measurement | median | spread (min – max) | floor / limit / ceiling | gap | note |",
-             "|---|---|---|---|---|---|---|"]
+    lines = ["| # | measurement | median | before | spread (min – max) | floor / limit / ceiling | gap | note |",
+             "|---|---|---|---|---|---|---|---|"]
     for r in rows:
         unit = r.get("unit", "")
         label = ("↳ " if r.get("part") else "") + r["label"]
         if "median" in r:
             spread = f"{number(r['min'], unit)} – {number(r['max'], unit)}"
             bound = number(r.get("bound"), unit) if r.get("bound_kind") else "—"
-            lines.append(f"| {r['figure']} | {label} | {number(r['median'], unit)} | {spread} | "
+            lines.append(f"| {r['figure']} | {label} | {number(r['median'], unit)} | "
+                         f"{number(r.get('before'), unit)} | {spread} | "
                          f"{bound} | {gap(r)} | {r.get('note', '')} |")
         else:
-            lines.append(f"| {r['figure']} | {label} | — | — | — | — | {r.get('note', '')} |")
+            lines.append(f"| {r['figure']} | {label} | — | {number(r.get('before'), unit)} | — | — | — | "
+                         f"{r.get('note', '')} |")
     return "\n".join(lines)
 
 
@@ -274,6 +286,7 @@ def main():
     if "processes" in wanted:
         rows += process_rows(build, logs, cycle)
     rows.sort(key=lambda r: r["figure"])
+    add_before(rows, os.path.join(HERE, "results-before.json"))
 
     print(table(rows))
     report = {

@@ -44,7 +44,8 @@ void reportReopen(benchmark::State& state, link::Link& link) {
 }
 
 // One run: a clean stack, the engine started, ticks until the list is complete.
-bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape) {
+bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const ScanShape& shape,
+                   double roundTripMs = 0) {
   ScanStack stack(backend, SystemClock::instance());
   auto complete = [&] { return stack.listComplete(kListCard, shape.stations); };
   const auto start = std::chrono::steady_clock::now();
@@ -62,6 +63,10 @@ bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const
   reportFloor(state, firstListFloorMs(shape, stack.discovery.timerIntervalMs()));
   state.counters["step_floor_ms"] = fullStepFloorMs(shape);
   state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
+  if (roundTripMs > 0) {
+    state.counters["limit_ms"] = firstListLimitMs(shape, roundTripMs, stack.discovery.timerIntervalMs());
+    state.counters["step_limit_ms"] = fullStepLimitMs(shape, roundTripMs);
+  }
   reportReopen(state, stack.link);
   stack.discovery.stopScanning();
   return true;
@@ -73,7 +78,8 @@ void BM_FirstListInProcess(benchmark::State& state) {
     // A fresh network each run: the adapters start as they do when plugged in.
     auto network = simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error);
     if (!network) return state.SkipWithError(error.c_str());
-    if (!timeFirstList(state, *network, shapeOf(network->scenario()))) return;
+    if (!timeFirstList(state, *network, shapeOf(network->scenario()), network->scenario().medium().replyLatencyMs()))
+      return;
   }
 }
 

@@ -109,6 +109,8 @@ void BM_AvUpgrade(benchmark::State& state) {
     if (!writeFile(pib, block)) return state.SkipWithError("cannot write the parameter block");
     const std::size_t deviceBlock = rig.network->scenario().avDevice(local)->parameterBlock().size();
     state.counters["floor_ms"] = avUpgradeFloorMs(image.size(), block.size(), deviceBlock);
+    state.counters["limit_ms"] = avUpgradeLimitMs(image.size(), block.size(), deviceBlock,
+                                                  rig.network->scenario().medium().replyLatencyMs());
 
     upgrade::UpgradeServices services(*rig.layer, rig.lock, rig.ui, folder.path().string());
     const upgrade::LocalTarget target{0, local, kAvChip};

@@ -123,6 +123,8 @@ bool MessageLayer::readWholeModule(int card, const Mac& destination, int selecto
     const std::size_t room = maxBytes - std::min(maxBytes, data.size());
     data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(room, chunk.size())));
     done = confirmation.lastChunk();
+    // A module longer than the caller takes is not read to its end: no more is asked for.
+    if (!done && data.size() >= maxBytes) break;
   }
   clearTransferState();
   if (!done) data.clear();

@@ -29,14 +29,25 @@ void note(std::string* text, const char* format, int number) {
 
 }  // namespace
 
+// A pass takes the frames waiting on every card. Bounds: a count of frames
+// and its deadline, so that frames arriving faster than they are taken
+// cannot hold the caller here.
 bool MessageLayer::processHp1Replies(std::string* text) {
   Clock& clock = link_.clock();
-  const std::uint64_t start = clock.nowMs();
+  const std::uint64_t deadline = clock.nowMs() + kReplyPumpMs;
+  std::uint64_t graceUntil = 0;
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
   std::size_t length = 0;
   bool handled = false;
-  // Bounded, so that frames arriving faster than they are taken cannot hold the caller here.
-  while (clock.nowMs() - start < kReplyPumpMs && link_.receiveAnyCard(buffer, length)) {
+  for (int taken = 0; taken < kMaxFramesPerWait && clock.nowMs() < deadline;) {
+    if (!link_.receiveAnyCard(buffer, length)) {
+      // After our own echo or a reply, the answer queued right behind it is
+      // waited for briefly (returning as it comes); otherwise the pass ends.
+      const std::uint64_t now = clock.nowMs();
+      if (now < graceUntil && link_.waitForAnyCard(std::min(graceUntil, deadline))) continue;
+      break;
+    }
+    ++taken;
     const std::span<const std::uint8_t> frame(buffer.data(), length);
     length = 0;
     ByteReader reader(frame);
@@ -48,8 +59,8 @@ bool MessageLayer::processHp1Replies(std::string* text) {
     }
     const bool forUs = meantForCard(frame);
     handled = handleHp1Frame(frame, forUs, text);
-    // The wait lets an answer queued right behind our own echo arrive; other hosts' frames skip it.
-    if (forUs || fromCard(frame)) clock.sleepMs(1);
+    // Other hosts' frames earn no grace.
+    if (forUs || fromCard(frame)) graceUntil = clock.nowMs() + kReplyGraceMs;
   }
   return handled;
 }
@@ -68,14 +79,18 @@ bool MessageLayer::fromCard(std::span<const std::uint8_t> frame) const {
          macFromBytes(frame.data() + kSourceOffset) == link_.cardMac(link_.lastSourceCard());
 }
 
+// Replies are collected for the whole period: how many stations answer is
+// not known. Bounds: the period's deadline and a count of passes (each pass
+// takes a frame or waits for one).
 bool MessageLayer::pumpHp1Replies(std::string* text) {
   Clock& clock = link_.clock();
-  const std::uint64_t start = clock.nowMs();
+  const std::uint64_t deadline = clock.nowMs() + kReplyPumpMs;
   bool last = false;
-  do {
-    clock.sleepMs(1);
+  for (int pass = 0; pass < kMaxFramesPerWait; ++pass) {
     last = processHp1Replies(text);
-  } while (clock.nowMs() - start < kReplyPumpMs);
+    if (clock.nowMs() >= deadline) break;
+    link_.waitForAnyCard(deadline);  // a last pass follows at the deadline
+  }
   return last;
 }
 

@@ -27,6 +27,8 @@ namespace corvane::mme {
 
 inline constexpr unsigned kConfirmWaitMs = 100;
 inline constexpr unsigned kReplyPumpMs = 100;
+// How long a reply pass waits for the answer behind a frame of ours.
+inline constexpr unsigned kReplyGraceMs = 1;
 // A bound on the frames one wait takes, beyond what a capture ring holds.
 inline constexpr int kMaxFramesPerWait = 65536;
 // How often a wait that may be stopped asks whether it is.

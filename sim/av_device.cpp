@@ -238,6 +238,7 @@ AvDevice::AvDevice(const AvDeviceConfig& config, Clock& clock)
       configStatus_(config.configBlockStatus),
       rebootMs_(config.rebootMs),
       standardOnly_(config.standardOnly),
+      readFault_(config.readFault),
       clock_(clock),
       nmk_(config.nmk) {
   const std::string text = config.firmwareText.empty() ? defaultAvFirmwareText(config.chipId)
@@ -452,19 +453,44 @@ void AvDevice::takeNmkLocked(const security::KeyBlock& nmk) {
   }
 }
 
-std::vector<std::uint8_t> AvDevice::readModule(const Request& request) const {
+std::optional<ReadFault> readFaultNamed(const std::string& name) {
+  if (name == "repeatLastChunk") return ReadFault::RepeatLastChunk;
+  if (name == "offsetZero") return ReadFault::OffsetZero;
+  if (name == "emptyChunks") return ReadFault::EmptyChunks;
+  if (name == "neverDone") return ReadFault::NeverDone;
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> AvDevice::readModule(const Request& request) {
   ByteReader r = request.body();
   const std::uint8_t number = r.u8();
   r.skip(1);
-  const std::uint16_t wanted = r.le16();
-  const std::uint32_t offset = r.le32();
-  const std::vector<std::uint8_t> stored = module(number);
+  std::uint16_t wanted = r.le16();
+  std::uint32_t offset = r.le32();
+  std::vector<std::uint8_t> stored = module(number);
+  {
+    std::lock_guard lock(mutex_);
+    // It answers with the chunk it answered last, whatever is asked: its first one.
+    if (readFault_ == ReadFault::RepeatLastChunk && readBefore_) {
+      offset = lastReadOffset_;
+      wanted = lastReadLength_;
+    }
+    lastReadOffset_ = offset;
+    lastReadLength_ = wanted;
+    readBefore_ = true;
+  }
+  if (readFault_ == ReadFault::OffsetZero) offset = 0;
+  if (readFault_ == ReadFault::NeverDone && number == 2) {
+    if (stored.size() >= 6) stored[4] = stored[5] = 0xFF;  // the block's stated length
+    stored.resize(std::max<std::size_t>(stored.size(), 0x10000), 0);
+  }
 
   std::uint8_t status = kStatusOk;
   if (!r.ok() || wanted == 0 || wanted > kMaxChunk) status = kStatusBadLength;
   else if (number != 1 && number != 2) status = kStatusBadModule;
   else if (offset >= stored.size()) status = kStatusBadOffset;
-  const std::size_t length = status == kStatusOk ? std::min<std::size_t>(wanted, stored.size() - offset) : 0;
+  std::size_t length = status == kStatusOk ? std::min<std::size_t>(wanted, stored.size() - offset) : 0;
+  if (readFault_ == ReadFault::EmptyChunks) length = 0;
   const auto data = std::span(stored).subspan(status == kStatusOk ? offset : 0, length);
 
   Frame frame = request.reply(mac_);

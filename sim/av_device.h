@@ -39,6 +39,17 @@ namespace corvane::sim {
 // Where an AV adapter answers its host as the local device.
 inline constexpr Mac kAvLocalAddress{0x00, 0xB0, 0x52, 0x00, 0x00, 0x01};
 
+// How a device with a faulty firmware answers module reads.
+enum class ReadFault {
+  None,
+  RepeatLastChunk,  // every read after the first is answered with the chunk it answered last
+  OffsetZero,       // every read is answered with the chunk at offset 0
+  EmptyChunks,      // every read is answered with no data
+  NeverDone,        // the block states the longest length, and reads past its end get zeros
+};
+// "repeatLastChunk", "offsetZero", "emptyChunks", "neverDone"; nullopt for another name.
+std::optional<ReadFault> readFaultNamed(const std::string& name);
+
 struct AvDeviceConfig {
   Mac mac{};
   int chipId = 3;                 // 1 INT6000, 2 INT6300, 3 INT6400
@@ -50,6 +61,7 @@ struct AvDeviceConfig {
   // An adapter of another maker: it answers only the standard messages
   // (the discover list), never the Intellon vendor ones.
   bool standardOnly = false;
+  ReadFault readFault = ReadFault::None;
 };
 
 // The version text a chip's firmware usually reports.
@@ -99,7 +111,7 @@ class AvDevice final : public PowerlineDevice {
   Frame setKey(const Request& request);
   // Hands the key to the station it is meant for, when one takes it.
   void setRemoteKey(const Mac& target, const security::KeyBlock& nmk, const security::KeyBlock& dak);
-  Frame readModule(const Request& request) const;
+  Frame readModule(const Request& request);
   Frame writeModule(const Request& request);
   Frame writeMemory(const Request& request);
   Frame commit(const Request& request);
@@ -133,6 +145,7 @@ class AvDevice final : public PowerlineDevice {
   const int configStatus_;
   const unsigned rebootMs_;
   const bool standardOnly_;
+  const ReadFault readFault_;
   Clock& clock_;
 
   mutable std::mutex mutex_;  // guards everything below
@@ -143,6 +156,9 @@ class AvDevice final : public PowerlineDevice {
   std::map<int, std::vector<std::uint8_t>> staged_;           // module writes before the commit
   std::map<std::uint32_t, std::vector<std::uint8_t>> memory_;  // write-memory regions by start address
   std::uint64_t silentUntilMs_ = 0;
+  std::uint32_t lastReadOffset_ = 0;  // the chunk a RepeatLastChunk device answers with
+  std::uint16_t lastReadLength_ = 0;
+  bool readBefore_ = false;
   int rebootCount_ = 0;
   struct Traffic {
     std::uint64_t sent = 0, sentBlocks = 0, received = 0, receivedBlocks = 0;

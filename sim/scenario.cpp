@@ -260,7 +260,7 @@ class Reader {
 
   void readDevice(const json& d, const std::string& where) {
     allowOnly(d, {"family", "mac", "password", "network", "nmk", "key", "card", "chip", "firmware",
-                  "configStatus", "rebootMs", "standardOnly", "kind", "vendor", "product", "versionMajor", "versionMinor"},
+                  "configStatus", "rebootMs", "standardOnly", "readFault", "kind", "vendor", "product", "versionMajor", "versionMinor"},
               where);
     SimDeviceInfo info;
     info.mac = macField(d, "mac", where);
@@ -304,6 +304,11 @@ class Reader {
     config.configBlockStatus = numberField<int>(d, "configStatus", 0, where, 0, 255);
     config.rebootMs = numberField<unsigned>(d, "rebootMs", config.rebootMs, where, 0, kLongestDelayMs);
     config.standardOnly = field<bool>(d, "standardOnly", false, where);
+    if (const std::string fault = field<std::string>(d, "readFault", "", where); !fault.empty()) {
+      const std::optional<ReadFault> named = readFaultNamed(fault);
+      if (!named) fail(where, "readFault is repeatLastChunk, offsetZero, emptyChunks or neverDone");
+      config.readFault = *named;
+    }
     if (config.configBlockStatus < 0 || config.configBlockStatus > 255) fail(where, "configStatus is one byte");
     return makeAvDevice(config, clock_);
   }

@@ -6,9 +6,11 @@
 
 namespace corvane::bench {
 
-double confirmedRequestMs() { return kPollSleepMs + mme::kOtherFrameSleepMs + kPollSleepMs; }
+// A wait returns the moment its answer comes: no fixed sleep is left in
+// either (they were 22 ms and 21 ms before).
+double confirmedRequestMs() { return 0; }
 
-double blockChunkMs() { return mme::kOtherFrameSleepMs + kPollSleepMs; }
+double blockChunkMs() { return 0; }
 
 double silentCardMs() { return mme::kConfirmWaitMs; }
 
@@ -23,6 +25,13 @@ double fullStepLimitMs(const ScanShape& shape, double roundTripMs) {
   const auto chunks = static_cast<double>(chunksOf(shape.parameterBlockBytes, kChunkBytes));
   if (shape.cards <= 1) return (2 + chunks) * roundTripMs;
   return kLocalProbeDeadlineMs + (1 + chunks) * roundTripMs;
+}
+
+double firstListLimitMs(const ScanShape& shape, double roundTripMs, unsigned intervalMs) {
+  // Phase 3 asks the local device for the network's stations, each over the
+  // medium and back (two crossings).
+  return fullStepLimitMs(shape, roundTripMs) + kRateTick * static_cast<double>(intervalMs) + roundTripMs +
+         static_cast<double>(shape.stations) * 2 * roundTripMs;
 }
 
 double turboFullStepLimitMs(double roundTripMs) {

@@ -10,7 +10,7 @@
 
 namespace corvane::bench {
 
-inline constexpr double kPollSleepMs = 1;   // before each pass of a wait, and after a confirmation
+inline constexpr double kPollSleepMs = 0;   // waits block on the capture: no pass sleeps any more
 inline constexpr std::size_t kChunkBytes = 1024;
 // Ticks between two runs of phase 1: phases 1 to 5 one tick each (the fifth
 // ends the tick count), then phase 6 and phase 0 a scan period each, the
@@ -47,6 +47,9 @@ inline constexpr double kLocalProbeDeadlineMs = 100;  // cards without an adapte
 // A full step on home-av's adapter: get version twice and the block's
 // chunks; with more cards the probe's deadline comes first.
 double fullStepLimitMs(const ScanShape& shape, double roundTripMs);
+// From the engine's start to the complete list: the full step's round
+// trips, the timer ticks up to phase 3 and the rate phase's round trips.
+double firstListLimitMs(const ScanShape& shape, double roundTripMs, unsigned intervalMs);
 // A full step on a Turbo adapter: the probe's deadline (an AV answer could
 // still come and would take precedence), the firmware text and the key.
 double turboFullStepLimitMs(double roundTripMs);

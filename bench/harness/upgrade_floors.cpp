@@ -13,6 +13,13 @@ double avUpgradeFloorMs(std::size_t imageBytes, std::size_t blockBytes, std::siz
   return probe + backup + static_cast<double>(requests) * (blockChunkMs() + kPollSleepMs);
 }
 
+double avUpgradeLimitMs(std::size_t imageBytes, std::size_t blockBytes, std::size_t deviceBlockBytes,
+                        double roundTripMs) {
+  const std::size_t requests = 1 + chunksOf(deviceBlockBytes, kChunkBytes) + chunksOf(imageBytes, kChunkBytes) +
+                               chunksOf(blockBytes, kChunkBytes) + 1;
+  return static_cast<double>(requests) * roundTripMs;
+}
+
 double turboUpgradeFloorMs(std::size_t imageBytes, std::size_t configBytes) {
   using namespace upgrade;
   const std::size_t sections = configBytes == 0 ? 0 : configBytes == kConfigWithOptions ? 3 : 2;

@@ -189,7 +189,8 @@ TEST_F(ReplyPumpTest, PumpRunsOneHundredMillisecondsAndGivesTheLastResult) {
   EXPECT_GE(clock.nowMs() - start, kReplyPumpMs);
   EXPECT_EQ(hooks.calls, std::vector<std::string>{"station"});
   arrive(hp1Frame(kEntryParametersReply, {}), 99);
-  EXPECT_TRUE(layer.pumpHp1Replies());
+  layer.pumpHp1Replies();
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"station", "station"})) << "a reply at the end is still taken";
 }
 
 // Every prefix of every reply: the pump never reads past a frame.

@@ -24,6 +24,7 @@ std::vector<TabEntry> standardTabs(const store::Preferences& preferences, const 
   std::vector<TabEntry> tabs{{MainWindow::tr("Main"), factories.main},
                              {MainWindow::tr("Privacy"), factories.privacy},
                              {MainWindow::tr("QoS"), factories.qos}};
+  if (factories.link) tabs.push_back({MainWindow::tr("Link"), factories.link});
   if (preferences.diagnosticsLevel != 0) tabs.push_back({MainWindow::tr("Diagnostics"), factories.diagnostics});
   tabs.push_back({MainWindow::tr("About"), factories.about});
   return tabs;

@@ -28,6 +28,7 @@ struct PageFactories {
   PageFactory qos;
   PageFactory diagnostics;
   PageFactory about;
+  PageFactory link;  // unset: no Link tab; shown after QoS
 };
 
 struct TabEntry {

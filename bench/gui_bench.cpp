@@ -3,9 +3,14 @@
 // with its real scan timer; a probe timer that should fire every
 // millisecond records the longest gap between two of its ticks. One cycle
 // runs from the end of a phase 1 tick to the end of the next.
+//
+// Figure 6: the Link page, from Refresh to its tone-map plot drawn, beside
+// its limit: 1.5 times the round trips the reading needed, each as long as
+// one get-version exchange with the local adapter, plus 30 ms of drawing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -16,12 +21,16 @@
 
 #include "app/session.h"
 #include "app/stream_user_interface.h"
+#include "diagnostics/link_page.h"
 #include "harness/floors.h"
 #include "harness/scenarios.h"
 #include "harness/statistics.h"
 #include "ui/device_core.h"
 #include "ui/main_page.h"
 #include "ui/scan_timer.h"
+#include "mme/av_encoders.h"
+#include <array>
+#include <mutex>
 
 namespace corvane::bench {
 namespace {
@@ -117,7 +126,64 @@ void BM_GuiLongestBlock(benchmark::State& state) {
   }
 }
 
+constexpr double kDrawingAllowanceMs = 30;
+constexpr double kRoundTripFactor = 1.5;
+constexpr char kLinkStation[] = "00:B0:52:5C:A0:03";
+
+// One get-version exchange with the local adapter: what a round trip costs here.
+double roundTripMs(ui::DeviceCore& core, link::DeviceLock& lock) {
+  std::lock_guard hold(lock);
+  std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
+  const std::size_t length =
+      mme::encodeGetVersion(core.session.link().cardMac(core.discovery.currentCard()), mme::kAvLocalAddress, frame);
+  QElapsedTimer clock;
+  clock.start();
+  mme::AvResult confirm;
+  const int card = core.discovery.currentCard();
+  if (!core.layer.exchange(card, std::span(frame.data(), length), mme::kConfirmWaitMs, confirm).answered()) return 0;
+  return clock.nsecsElapsed() / 1e6;
+}
+
+void BM_LinkPageRefresh(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    std::string error;
+    auto network = simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error);
+    if (!network) return state.SkipWithError(error.c_str());
+    GuiRun run(std::move(network), folder.path().toStdString());
+    ui::DeviceCore core(run.session);
+    link::DeviceLock& lock = run.session.deviceLock();
+    {
+      std::lock_guard hold(lock);
+      if (!core.discovery.detectAvLocalDevices()) return state.SkipWithError("no local adapter");
+      core.discovery.setCurrentCard(0);
+    }
+    const double tripMs = roundTripMs(core, lock);
+    diagnostics::LinkPage page({core.layer, core.discovery, core.database, lock, run.ui, folder.path()});
+    page.resize(800, 600);
+    page.show();
+    page.stations()->addItem(kLinkStation, kLinkStation);
+    QEventLoop loop;
+    QObject::connect(&page, &diagnostics::LinkPage::readingShown, &loop, [&loop](bool ok) { loop.exit(ok ? 0 : 1); });
+    QTimer::singleShot(kCycleLimitMs, &loop, [&] { loop.exit(2); });
+    QElapsedTimer clock;
+    clock.start();
+    page.refresh();
+    if (loop.exec() != 0) return state.SkipWithError("no tone map was shown");
+    const double elapsedMs = clock.nsecsElapsed() / 1e6;
+    const int trips = page.shown().roundTrips;
+    state.SetIterationTime(elapsedMs / kMsPerSecond);
+    state.counters["round_trips"] = trips;
+    state.counters["round_trip_ms"] = tripMs;
+    state.counters["limit_ms"] = kRoundTripFactor * trips * tripMs + kDrawingAllowanceMs;
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_LinkPageRefresh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
 
 BENCHMARK(BM_GuiLongestBlock)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b, kShortRepetitions);

@@ -14,6 +14,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/local_stack.h"
 #include "discovery/discovery.h"
 #include "link/device_lock.h"
 #include "mme/message_layer.h"
@@ -81,34 +82,7 @@ class TerminalUserInterface final : public UserInterface {
   std::ostream* progressOut_ = nullptr;
 };
 
-// The stack one upgrade works on: the opened cards, the message layer and
-// discovery, which finds the local device (its database is never loaded or saved).
-struct UpgradeStack {
-  UpgradeStack(CliContext& context, UserInterface& ui)
-      : link(context.backend(), context.clock()), layer(link), database({}, ui),
-        discovery(link, layer, database, lock), device(discovery) {}
-  link::Link link;
-  mme::MessageLayer layer;
-  store::DeviceDatabase database;
-  link::DeviceLock lock;  // held while discovery detects
-  discovery::Discovery discovery;
-  upgrade::DiscoveryLocalDevice device;
-};
-
-// Detects the family's local devices and makes the first card that has one current.
-bool findLocalDevice(UpgradeStack& stack, LocalFamily family) {
-  std::lock_guard lock(stack.lock);
-  discovery::Discovery& d = stack.discovery;
-  const bool found = family == LocalFamily::Av ? d.detectAvLocalDevices() : d.detectTurboLocalDevices();
-  const std::int32_t type = family == LocalFamily::Av ? discovery::kTypeAv : discovery::kTypeTurbo;
-  for (int card = 0; found && card < stack.link.adapterCount(); ++card) {
-    if (d.localDevice(card).present && d.localDevice(card).deviceType == type) {
-      d.setCurrentCard(card);
-      return true;
-    }
-  }
-  return false;
-}
+using UpgradeStack = LocalStack;
 
 upgrade::UpgradeServices servicesFor(CliContext& context, UpgradeStack& stack, TerminalUserInterface& ui) {
   upgrade::UpgradeServices services(stack.layer, stack.lock, ui, context.workdir().string());

@@ -65,6 +65,32 @@ constexpr Command kCommands[] = {
      "The device restarts in its loader, takes the image and the configuration sections,\n"
      "checks them and restarts. Ctrl-C stops between requests.",
      runUpgradeTurbo},
+    {"link", "MAC [--json|--csv]",
+     "Show the link between the local HomePlug AV adapter and the station MAC: rates, tone maps, counters.",
+     "The transmit and receive tone maps (every slot in use, averaged), their rates and average bits per\n"
+     "carrier, and the frames and blocks sent and received. With --json one object:\n"
+     "{\"station\":\"..\",\"local\":\"..\",\"carriers\":{\"count\":1155,\"firstMHz\":1.8066,\"spacingMHz\":0.024414},\n"
+     "\"transmit\":{\"rateMbps\":..,\"averageBits\":..,\"slots\":1,\"bits\":[..]},\"receive\":{..},\n"
+     "\"counters\":null|{\"transmit\":{\"acknowledged\":..,\"collided\":..,\"failed\":..,\"blocksPassed\":..,\n"
+     "\"blocksFailed\":..},\"receive\":{\"acknowledged\":..,\"failed\":..,\"blocksPassed\":..,\"blocksFailed\":..}}}.\n"
+     "With --csv one row per carrier: carrier,frequencyMHz,transmitBits,receiveBits.",
+     runLink},
+    {"restart", "[MAC]", "Restart the local HomePlug AV adapter, or the station MAC, without unplugging it.",
+     "Waits until the adapter answers again (at most 30 seconds); its settings are kept.", runRestart},
+    {"factory-reset", "--yes", "Restore the factory settings of the local HomePlug AV adapter.",
+     "The adapter leaves your private network and joins the public network \"HomePlugAV\"; its device\n"
+     "password stays. Without --yes nothing is done. The adapter's parameter block is read back to\n"
+     "check that it holds the public network's key.",
+     runFactoryReset},
+    {"pib", "read [--out FILE] | show FILE [--json]",
+     "Read the local HomePlug AV adapter's parameter block, or show what a block file holds.",
+     "read writes the block the adapter uses now to FILE, or to the working folder as\n"
+     "<MAC>_<YYYY-MM-DD>.PIB (never over an earlier one), readable by you alone: it holds the network\n"
+     "key. show decodes a block: version, length, checks, MAC address, the network when it is the\n"
+     "public one, the manufacturer's text. With --json one object: {\"version\":\"3.3\",\"length\":7992,\n"
+     "\"valid\":true,\"check\":\"..\",\"checksumHolds\":true,\"mac\":\"..\",\"network\":\"HomePlugAV\"|null,\n"
+     "\"public\":true,\"manufacturer\":\"..\"}. The key itself is never printed.",
+     runPib},
 };
 
 constexpr const char* kGlobalOptions =

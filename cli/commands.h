@@ -48,5 +48,9 @@ int runUpgradeTurbo(CliContext& context, Arguments& args);  // cmd_upgrade.cpp
 int runSetNetwork(CliContext& context, Arguments& args);    // cmd_set_network.cpp
 int runAddDevice(CliContext& context, Arguments& args);     // cmd_add_device.cpp
 int runVerifyPassword(CliContext& context, Arguments& args);  // cmd_verify_password.cpp
+int runLink(CliContext& context, Arguments& args);          // cmd_link.cpp
+int runRestart(CliContext& context, Arguments& args);       // cmd_care.cpp
+int runFactoryReset(CliContext& context, Arguments& args);  // cmd_care.cpp
+int runPib(CliContext& context, Arguments& args);           // cmd_pib.cpp
 
 }  // namespace corvane::cli

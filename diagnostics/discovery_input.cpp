@@ -16,7 +16,8 @@ ReportInput reportInputOf(discovery::Discovery& discovery, const link::Link& lin
   input.currentCard = discovery.currentCard();
   input.currentIsAv = discovery.currentIsAv();
   input.texts = {discovery.turboVendorText(), discovery.turboProductText(), discovery.turboVersionText(),
-                 discovery.turboFirmwareText(), discovery.avVersionText()};
+                 discovery.turboFirmwareText(), discovery.avVersionText(),
+                 discovery.avChipText()};
   input.database = &database;
   input.vendors = &vendors;
   input.preferences = &preferences;

@@ -90,10 +90,17 @@ class Builder {
     if (card.localType == discovery::kTypeTurbo)
       out_.line(format("   Firmware:MAC %s   ( %s )", texts.turboVersion.c_str(), texts.turboFirmware.c_str()));
     else if (card.localType == discovery::kTypeAv)
-      out_.line(format("   Firmware: %s ", texts.avVersion.c_str()));
+      writeAvFirmware(texts);
     else
       out_.line("   Firmware: HP 1.0");
     if (technical()) writeCardCounters(index, card);
+  }
+
+  void writeAvFirmware(const LocalIdentityTexts& texts) {
+    out_.line(format("   Firmware: %s ", texts.avVersion.c_str()));
+    // Newer chips do not name themselves in their version text as the Intellon ones do.
+    if (!texts.avChip.empty() && texts.avVersion.find(texts.avChip) == std::string::npos)
+      out_.line("   Chip: " + texts.avChip);
   }
 
   void writeCardCounters(int index, const CardNetwork& card) {

@@ -41,6 +41,7 @@ struct LocalIdentityTexts {
   std::string turboVersion;
   std::string turboFirmware;
   std::string avVersion;
+  std::string avChip;  // the chip's name as the version answer's device id gives it
 };
 
 // What the builder reads. The card records are written too: a card without

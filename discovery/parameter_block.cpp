@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "discovery/network_identification.h"
 #include "mme/transfer_engine.h"
 #include "platform/byte_reader.h"
 
@@ -182,6 +183,41 @@ bool parameterBlockSound(std::span<std::uint8_t> block) {
   if (pib.attachParameterBlock(block) != kPibOk || block.size() != kPibLength) return false;
   // A block with its checksum word in place sums to zero.
   return mme::checksum32(block, 0) == 0;
+}
+
+ParameterBlockSummary summarizeParameterBlock(std::span<const std::uint8_t> image) {
+  ParameterBlockSummary summary;
+  std::vector<std::uint8_t> copy(image.begin(), image.end());
+  ParameterBlock block;
+  summary.validation = block.attachParameterBlock(copy);
+  // Too short for the fields summarised: not a block, whatever its first bytes say.
+  if (image.size() < kPibManufacturerOffset + kPibManufacturerLength) summary.validation = kPibLengthWrong;
+  ByteReader r(image);
+  summary.majorVersion = r.u8();
+  summary.minorVersion = r.u8();
+  r.seek(kLengthOffset);
+  summary.statedLength = r.le16();
+  r.seek(kPibMacOffset);
+  summary.mac = r.mac();
+  std::array<std::uint8_t, kPibNetworkKeyLength> key{};
+  r.seek(kPibNetworkKeyOffset);
+  r.bytes(key.data(), key.size());
+  summary.publicNetwork = r.ok() && std::equal(key.begin(), key.end(), kPublicAvNetworkKey.begin());
+  char text[kPibManufacturerLength]{};
+  r.seek(kPibManufacturerOffset);
+  r.bytes(text, sizeof text);
+  for (const char c : text) {
+    if (c == 0) break;
+    if (c >= 0x20 && c < 0x7F) summary.manufacturer += c;
+  }
+  if (summary.statedLength >= kPibManufacturerOffset && summary.statedLength <= image.size() &&
+      summary.statedLength % 4 == 0) {
+    ByteReader words(image.first(summary.statedLength));
+    std::uint32_t x = 0;
+    while (words.remaining() >= 4) x ^= words.le32();
+    summary.checksumHolds = ~x == 0;
+  }
+  return summary;
 }
 
 }  // namespace corvane::discovery

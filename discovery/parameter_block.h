@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/mac.h"
 
@@ -27,6 +28,22 @@ inline constexpr std::size_t kPibMaxChecksumLength = 16384;
 inline constexpr std::size_t kPibMacOffset = 12;
 inline constexpr std::size_t kPibNetworkKeyOffset = 100;
 inline constexpr std::size_t kPibNetworkKeyLength = 16;
+
+inline constexpr std::size_t kPibManufacturerOffset = 116;  // the maker's text, NUL-padded
+inline constexpr std::size_t kPibManufacturerLength = 64;
+
+// What a block says about itself, for a person: read from a copy, the
+// caller's bytes untouched.
+struct ParameterBlockSummary {
+  int validation = kPibNoImage;  // validateParameterBlock's result
+  std::uint8_t majorVersion = 0, minorVersion = 0;
+  std::size_t statedLength = 0;
+  bool checksumHolds = false;  // the complement of the XOR of its words is 0
+  Mac mac{};
+  bool publicNetwork = false;  // it holds the public network's key
+  std::string manufacturer;    // printable characters only
+};
+ParameterBlockSummary summarizeParameterBlock(std::span<const std::uint8_t> image);
 
 class ParameterBlock {
  public:

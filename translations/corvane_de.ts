@@ -46,6 +46,10 @@
         <source>End the program (Escape)</source>
         <translation>Das Programm beenden (Esc)</translation>
     </message>
+    <message>
+        <source>Link</source>
+        <translation>Verbindung</translation>
+    </message>
 </context>
 <context>
     <name>corvane::diagnostics</name>
@@ -173,6 +177,121 @@ Möchten Sie es wirklich löschen?</translation>
     <message>
         <source>Remote device &amp;history (log)</source>
         <translation>Verlauf der entfernten &amp;Geräte (Protokoll)</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::diagnostics::LinkPage</name>
+    <message numerus="yes">
+        <source>%1 Mbit/s, %2 bits per carrier on average, %n tone-map slot(s)</source>
+        <translation>
+            <numerusform>%1 Mbit/s, im Mittel %2 Bits je Träger, %n Tone-Map-Slot</numerusform>
+            <numerusform>%1 Mbit/s, im Mittel %2 Bits je Träger, %n Tone-Map-Slots</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Save as PNG...</source>
+        <translation>Als PNG &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>Station:</source>
+        <translation>Station:</translation>
+    </message>
+    <message>
+        <source>Transmit</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Receive</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>Frequency (MHz)</source>
+        <translation>Frequenz (MHz)</translation>
+    </message>
+    <message>
+        <source>Bits per carrier</source>
+        <translation>Bits je Träger</translation>
+    </message>
+    <message>
+        <source>Tone maps</source>
+        <translation>Tone-Maps</translation>
+    </message>
+    <message>
+        <source>Choose a station and press Refresh.</source>
+        <translation>Wählen Sie eine Station und klicken Sie auf „Aktualisieren“.</translation>
+    </message>
+    <message>
+        <source>Counter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No HomePlug AV station is listed on this card yet.</source>
+        <translation>Auf dieser Karte ist noch keine HomePlug-AV-Station aufgeführt.</translation>
+    </message>
+    <message>
+        <source>Choose a station first. Stations appear here once a scan has listed them.</source>
+        <translation>Wählen Sie zuerst eine Station. Stationen erscheinen hier, sobald ein Suchlauf sie gefunden hat.</translation>
+    </message>
+    <message>
+        <source>Reading the tone maps of %1...</source>
+        <translation>Die Tone-Maps von %1 werden gelesen ...</translation>
+    </message>
+    <message>
+        <source>Tone maps of the link to %1</source>
+        <translation>Tone-Maps der Verbindung zu %1</translation>
+    </message>
+    <message>
+        <source>Transmit: %1
+Receive: %2</source>
+        <translation>Senden: %1
+Empfangen: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Read in %n exchange(s) with the local adapter.</source>
+        <translation>
+            <numerusform>In %n Austausch mit dem lokalen Adapter gelesen.</numerusform>
+            <numerusform>In %n Austauschen mit dem lokalen Adapter gelesen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The adapter gave no counters</source>
+        <translation>Der Adapter lieferte keine Zähler</translation>
+    </message>
+    <message>
+        <source>Frames acknowledged</source>
+        <translation>Frames bestätigt</translation>
+    </message>
+    <message>
+        <source>Frames collided</source>
+        <translation>Frames kollidiert</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Frames failed</source>
+        <translation>Frames fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Blocks passed</source>
+        <translation>Blöcke übertragen</translation>
+    </message>
+    <message>
+        <source>Blocks failed</source>
+        <translation>Blöcke fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The plot could not be saved as %1. Check that the folder exists and that you may write there.</source>
+        <translation>Die Grafik konnte nicht als %1 gespeichert werden. Prüfen Sie, ob der Ordner existiert und Sie dort schreiben dürfen.</translation>
     </message>
 </context>
 <context>
@@ -856,6 +975,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>No permission to capture: %1</source>
         <translation>Keine Berechtigung zum Mitschneiden: %1</translation>
+    </message>
+    <message>
+        <source>Interface: %1, adapter %2 %3, chip %4</source>
+        <translation>Schnittstelle: %1, Adapter %2 %3, Chip %4</translation>
     </message>
 </context>
 <context>

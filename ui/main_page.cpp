@@ -313,6 +313,7 @@ StatusFacts MainPage::statusFacts() {
   if (card < link.adapterCount()) facts.interfaceDescription = QString::fromUtf8(link.adapter(card).description);
   facts.adapterType = translatedText(core_.discovery.deviceTypeName(card));
   facts.adapterMac = QString::fromStdString(formatMac(currentLocal().deviceMac));
+  facts.adapterChip = QString::fromStdString(core_.discovery.localTexts(card).chip);
   facts.autoScan = autoScanPreference();
   facts.lastResult = translatedMessage(core_.shared.lastResult);
   return facts;

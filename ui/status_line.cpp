@@ -60,6 +60,8 @@ QString StatusLine::interfaceText(const StatusFacts& facts) {
                            ? facts.interfaceName
                            : tr("%1 (%2)").arg(facts.interfaceName, facts.interfaceDescription);
   if (!facts.localPresent) return tr("Interface: %1, no adapter").arg(card);
+  if (!facts.adapterChip.isEmpty())
+    return tr("Interface: %1, adapter %2 %3, chip %4").arg(card, facts.adapterType, facts.adapterMac, facts.adapterChip);
   return tr("Interface: %1, adapter %2 %3").arg(card, facts.adapterType, facts.adapterMac);
 }
 

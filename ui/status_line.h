@@ -22,6 +22,7 @@ struct StatusFacts {
   QString interfaceDescription; // the capture library's description, may be empty
   QString adapterType;          // "HomePlug AV Device"
   QString adapterMac;           // "00:B0:52:5C:A0:01"
+  QString adapterChip;          // "INT6400", "QCA7450/QCA7420"; empty when not known
   bool autoScan = false;
   QString lastResult;           // empty until a user operation ended
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "discovery/local_device.h"
 #include "discovery/parameter_block.h"
 #include "mme/av_encoders.h"
 #include "mme/frame_layout.h"
@@ -141,6 +142,11 @@ AvUpgradeResult upgradeAvLocalDevice(const UpgradeServices& services, const Loca
     if (text) services.ui.messageBox(text, kCaptionError, MessageIcon::Error);
     return ended(UpgradeOutcome::Failed);
   };
+  // Flags guessed for a chip of another generation could leave it unable to start: refuse, write nothing.
+  if (!target.avChipText.empty() && !discovery::avChipUpgradable(target.avChipText)) {
+    services.ui.messageBox(unknownUpgradePathText(target.avChipText), kCaptionError, MessageIcon::Error);
+    return ended(UpgradeOutcome::Failed);
+  }
   const std::uint32_t flags = upgradeFlagsFor(target.avChipText, request.commitAfterUpgrade);
   UpgradeFiles files;
   if (const char* problem = loadFiles(request, target.deviceMac, files)) return failed(problem);

@@ -1,6 +1,8 @@
 #pragma once
 // The texts and captions that the firmware upgrade shows, shared by the
 // dialogs and the command line.
+#include <string>
+
 #include "platform/translatable.h"
 #include "link/device_lock.h"
 
@@ -40,6 +42,13 @@ inline constexpr char kTextPleaseWait[] = CORVANE_TEXT("Please wait this may tak
 inline constexpr char kTextNoBackup[] =
     CORVANE_TEXT("The current parameter block of the local device could not be read and kept as a backup.\n"
     "Go on with the upgrade without a backup?");
+
+// A chip whose flash layout and upgrade flags this program does not know.
+inline std::string unknownUpgradePathText(const std::string& chip) {
+  return "The local adapter has a " + chip +
+         " chip. This program does not know how to upgrade the firmware of that chip generation, so nothing "
+         "was written. Use the upgrade tool of the adapter's maker.";
+}
 
 // HomePlug Turbo.
 inline constexpr char kTextNoImage[] = CORVANE_TEXT("No Image File is selected");

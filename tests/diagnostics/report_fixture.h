@@ -94,7 +94,8 @@ class ReportNetwork {
     vendors.loadVendorTable(std::string(CORVANE_SOURCE_DIR) + "/tests/diagnostics/golden/OUIList.txt");
     buildCards();
     addRecords();
-    texts = {"Corvane Turbo", "PowerLink 85", "2.1.4", "PL85-2.1.4-r7", "INT6400-MAC-4-1-4102-00-3446-090101-FINAL-B"};
+    texts = {"Corvane Turbo", "PowerLink 85", "2.1.4", "PL85-2.1.4-r7", "INT6400-MAC-4-1-4102-00-3446-090101-FINAL-B",
+             "INT6400"};
   }
 
   ReportInput input() {

@@ -43,7 +43,7 @@ class MainWindowTest : public ::testing::Test {
   }
   PageFactories factories() {
     return {journalFactory("Main"), journalFactory("Privacy"), journalFactory("QoS"),
-            journalFactory("Diagnostics"), journalFactory("About")};
+            journalFactory("Diagnostics"), journalFactory("About"), {}};
   }
   std::vector<TabEntry> tabsFor(std::uint16_t diagnosticsLevel) {
     store::Preferences p = store::defaultPreferences();

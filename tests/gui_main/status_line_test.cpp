@@ -38,10 +38,10 @@ TEST(StatusLine, SaysWhatTheCurrentCardHasOnEveryNetwork) {
     const char* interfaceStart = "Interface: sim0 (";
   };
   const Case cases[] = {
-      {"home-av", false, 3, "Network: HomePlugAV (public)", ", adapter HomePlug AV Device 00:B0:52:5C:A0:01",
+      {"home-av", false, 3, "Network: HomePlugAV (public)", ", adapter HomePlug AV Device 00:B0:52:5C:A0:01, chip INT6400",
        "Scanning automatically", true},
       {"private-av", false, 3, "Network: private, name not known to this computer",
-       ", adapter HomePlug AV Device 00:B0:52:5C:A0:01", "Scanning automatically", true},
+       ", adapter HomePlug AV Device 00:B0:52:5C:A0:01, chip INT6400", "Scanning automatically", true},
       {"turbo", false, 2, "Network: HomePlug (public)", ", adapter HomePlug Turbo Device 00:0B:3B:5A:20:01",
        "Scanning automatically", true},
       {"hp1", false, 2, "Network: HomePlug (public)", ", adapter HomePlug 1.0 Device 00:0B:3B:4E:10:01",

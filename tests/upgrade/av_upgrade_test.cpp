@@ -430,3 +430,33 @@ INSTANTIATE_TEST_SUITE_P(Statuses, AvProbe,
 
 }  // namespace
 }  // namespace corvane::upgrade
+
+namespace corvane::upgrade {
+namespace {
+
+// Chips of the later generations: their upgrade path is not known, so
+// nothing may be written, whatever the files.
+TEST_F(AvUpgrade, NewerChipsAreRefusedWithTheirNameAndNothingIsWritten) {
+  const std::pair<int, const char*> chips[] = {{0x04, "AR7400"}, {0x05, "AR6405"}, {0x20, "QCA7450/QCA7420"},
+                                               {0x21, "QCA6410/QCA6411"}, {0x22, "QCA7000"}};
+  for (const auto& [id, chip] : chips) {
+    SCOPED_TRACE(chip);
+    makeBench(id);
+    const Bytes firmware = bench->device().module(1);
+    const Bytes block = bench->device().parameterBlock();
+    const AvUpgradeResult result = run(chip, true);
+    EXPECT_EQ(result.outcome, UpgradeOutcome::Failed);
+    ASSERT_EQ(bench->ui.messages().size(), 1u);
+    EXPECT_NE(bench->ui.messages()[0].text.find(std::string("a ") + chip + " chip"), std::string::npos);
+    EXPECT_NE(bench->ui.messages()[0].text.find("nothing was written"), std::string::npos);
+    EXPECT_TRUE(bench->sent(mme::kMsgWriteModule).empty());
+    EXPECT_TRUE(bench->sent(mme::kMsgWriteMemory).empty());
+    EXPECT_TRUE(bench->sent(mme::kMsgCommit).empty());
+    EXPECT_EQ(bench->device().module(1), firmware);
+    EXPECT_EQ(bench->device().parameterBlock(), block);
+    EXPECT_EQ(bench->device().rebootCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::upgrade

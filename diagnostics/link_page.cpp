@@ -1,0 +1,233 @@
+#include "diagnostics/link_page.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <mutex>
+
+#include "discovery/local_device.h"
+#include "link/device_lock.h"
+
+namespace corvane::diagnostics {
+
+namespace {
+
+constexpr double kHighestBits = 12;  // 4096-QAM
+constexpr double kTopOfBandMHz = 30;
+
+QString rateText(const DirectionQuality& d) {
+  return LinkPage::tr("%1 Mbit/s, %2 bits per carrier on average, %n tone-map slot(s)", nullptr, d.slotCount)
+      .arg(d.rateMbps, 0, 'f', 1)
+      .arg(d.averageBits, 0, 'f', 2);
+}
+
+QList<QPointF> pointsOf(const DirectionQuality& d) {
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(d.bitsPerCarrier.size()));
+  for (std::size_t i = 0; i < d.bitsPerCarrier.size(); ++i)
+    points.append(QPointF(mme::carrierFrequencyMHz(i), d.bitsPerCarrier[i]));
+  return points;
+}
+
+QValueAxis* makeAxis(const QString& title, double top) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(title);
+  axis->setRange(0, top);
+  axis->setLabelFormat(QStringLiteral("%.0f"));
+  return axis;
+}
+
+}  // namespace
+
+LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent), context_(std::move(context)) {
+  stations_ = new QComboBox(this);
+  stations_->setMinimumContentsLength(32);
+  refresh_ = new QPushButton(tr("&Refresh"), this);
+  save_ = new QPushButton(tr("&Save as PNG..."), this);
+  save_->setEnabled(false);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(tr("Station:"), this));
+  top->addWidget(stations_, 1);
+  top->addWidget(refresh_);
+  top->addWidget(save_);
+
+  transmit_ = new QLineSeries;
+  transmit_->setName(tr("Transmit"));
+  receive_ = new QLineSeries;
+  receive_->setName(tr("Receive"));
+  chart_ = new QChart;
+  chart_->addSeries(transmit_);
+  chart_->addSeries(receive_);
+  QValueAxis* frequency = makeAxis(tr("Frequency (MHz)"), kTopOfBandMHz);
+  QValueAxis* bits = makeAxis(tr("Bits per carrier"), kHighestBits);
+  bits->setTickCount(7);
+  frequency->setTickCount(7);
+  chart_->addAxis(frequency, Qt::AlignBottom);
+  chart_->addAxis(bits, Qt::AlignLeft);
+  for (QLineSeries* series : {transmit_, receive_}) {
+    series->attachAxis(frequency);
+    series->attachAxis(bits);
+  }
+  chart_->setTitle(tr("Tone maps"));
+  chartView_ = new QChartView(chart_, this);
+  chartView_->setRenderHint(QPainter::Antialiasing);
+  chartView_->setMinimumSize(560, 280);
+
+  rates_ = new QLabel(this);
+  rates_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  state_ = new QLabel(tr("Choose a station and press Refresh."), this);
+  counters_ = new QTreeWidget(this);
+  counters_->setColumnCount(3);
+  counters_->setHeaderLabels({tr("Counter"), tr("Transmit"), tr("Receive")});
+  counters_->setRootIsDecorated(false);
+  counters_->setMaximumHeight(140);
+  counters_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(chartView_, 1);
+  layout->addWidget(rates_);
+  layout->addWidget(counters_);
+  layout->addWidget(state_);
+
+  connect(refresh_, &QPushButton::clicked, this, &LinkPage::refresh);
+  connect(save_, &QPushButton::clicked, this, &LinkPage::askSavePlot);
+}
+
+LinkPage::~LinkPage() { joinWorker(); }
+
+void LinkPage::joinWorker() {
+  // The worker never waits for this thread, so joining cannot deadlock.
+  if (worker_.joinable()) worker_.join();
+}
+
+void LinkPage::onActivated() { fillStations(); }
+
+void LinkPage::fillStations() {
+  // The tables belong to whoever holds the lock: read them only when it is free.
+  std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  const QString chosen = stations_->currentData().toString();
+  stations_->clear();
+  const discovery::CardNetwork& card = context_.discovery.currentNetwork();
+  for (const discovery::RemoteDevice& slot : card.remotes) {
+    if (!slot.present || slot.mac == kZeroMac || slot.remoteType != discovery::kRemoteAv) continue;
+    const QString mac = QString::fromStdString(formatMac(slot.mac));
+    QString name = mac;
+    if (const store::DeviceRecord* record =
+            context_.database.recordAt(context_.database.findRecordByMac(slot.mac)))
+      name = tr("%1 (%2)").arg(QString::fromStdString(std::string(discovery::fixedText(record->recordName))), mac);
+    stations_->addItem(name, mac);
+  }
+  const int again = stations_->findData(chosen);
+  if (again >= 0) stations_->setCurrentIndex(again);
+  if (stations_->count() == 0) state_->setText(tr("No HomePlug AV station is listed on this card yet."));
+}
+
+void LinkPage::refresh() {
+  const std::optional<Mac> station = parseMac(stations_->currentData().toString().toStdString());
+  if (running_.load()) return;  // Refresh is disabled while reading; a queued click changes nothing
+  if (!station) {
+    context_.ui.messageBox(tr("Choose a station first. Stations appear here once a scan has listed them.")
+                               .toStdString(),
+                           "Information", MessageIcon::Information);
+    return;
+  }
+  {
+    // Only tried here: a worker holding the lock may be waiting for this thread.
+    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
+    if (!hold.owns_lock()) {
+      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
+      return;
+    }
+  }
+  joinWorker();
+  running_ = true;
+  refresh_->setEnabled(false);
+  state_->setText(tr("Reading the tone maps of %1...").arg(QString::fromStdString(formatMac(*station))));
+  mme::MessageLayer& layer = context_.layer;
+  link::DeviceLock& lock = context_.lock;
+  worker_ = std::thread([this, &layer, &lock, mac = *station] {
+    LinkQualityRead read;
+    {
+      std::lock_guard hold(lock);
+      read = readLinkQuality(layer, mac);
+    }
+    // The page joins this thread before it goes, so `this` outlives the call being queued.
+    QMetaObject::invokeMethod(this, [this, read] { showReading(read); }, Qt::QueuedConnection);
+  });
+}
+
+void LinkPage::showReading(const LinkQualityRead& read) {
+  running_ = false;
+  refresh_->setEnabled(true);
+  if (!read.ok) {
+    state_->setText(QString::fromStdString(read.error));
+    emit readingShown(false);
+    return;
+  }
+  shown_ = read.quality;
+  transmit_->replace(pointsOf(shown_.transmit));
+  receive_->replace(pointsOf(shown_.receive));
+  chart_->setTitle(tr("Tone maps of the link to %1").arg(QString::fromStdString(formatMac(shown_.station))));
+  rates_->setText(tr("Transmit: %1\nReceive: %2").arg(rateText(shown_.transmit), rateText(shown_.receive)));
+  showCounters(shown_);
+  save_->setEnabled(true);
+  state_->setText(tr("Read in %n exchange(s) with the local adapter.", nullptr, shown_.roundTrips));
+  chartView_->repaint();
+  emit readingShown(true);
+}
+
+void LinkPage::showCounters(const LinkQuality& quality) {
+  counters_->clear();
+  if (!quality.countersRead) {
+    counters_->addTopLevelItem(new QTreeWidgetItem({tr("The adapter gave no counters"), QString(), QString()}));
+    return;
+  }
+  const mme::LinkCounters& c = quality.counters;
+  auto row = [this](const QString& name, const QString& tx, const QString& rx) {
+    counters_->addTopLevelItem(new QTreeWidgetItem({name, tx, rx}));
+  };
+  auto n = [](std::uint64_t v) { return QString::number(v); };
+  row(tr("Frames acknowledged"), n(c.txAcknowledged), n(c.rxAcknowledged));
+  row(tr("Frames collided"), n(c.txCollided), tr("-"));
+  row(tr("Frames failed"), n(c.txFailed), n(c.rxFailed));
+  row(tr("Blocks passed"), n(c.txBlocksPassed), n(c.rxBlocksPassed));
+  row(tr("Blocks failed"), n(c.txBlocksFailed), n(c.rxBlocksFailed));
+}
+
+void LinkPage::askSavePlot() {
+  std::string name = formatMac(shown_.station);
+  std::erase(name, ':');
+  const auto path = context_.ui.saveFileDialog({"PNG Images", "*.png", "png"},
+                                               (context_.workingFolder.toStdString().empty()
+                                                    ? std::string()
+                                                    : context_.workingFolder.toStdString() + "/") +
+                                                   "link-" + name + ".png");
+  if (path) savePlot(QString::fromStdString(*path));
+}
+
+bool LinkPage::savePlot(const QString& path) {
+  if (chartView_->grab().save(path, "PNG")) return true;
+  context_.ui.messageBox(
+      tr("The plot could not be saved as %1. Check that the folder exists and that you may write there.")
+          .arg(path)
+          .toStdString(),
+      "Error", MessageIcon::Error);
+  return false;
+}
+
+LinkPageFactory linkPageFactory(LinkPageContext context) {
+  return [context](QWidget* parent) { return new LinkPage(context, parent); };
+}
+
+}  // namespace corvane::diagnostics

@@ -1,0 +1,85 @@
+#include "diagnostics/link_quality.h"
+
+#include <array>
+
+#include "mme/av_encoders.h"
+#include "mme/frame_layout.h"
+
+namespace corvane::diagnostics {
+
+namespace {
+
+using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
+
+// The request's exchange on the current card; the answering frame, or empty.
+std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request) {
+  mme::AvResult confirm;
+  if (request.empty()) return {};
+  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm).answered()) return {};
+  return layer.lastConfirmFrame();
+}
+
+const Mac& sourceOf(mme::MessageLayer& layer) { return layer.link().cardMac(layer.hooks().currentCard()); }
+
+bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
+                   int& roundTrips) {
+  out = DirectionQuality{};
+  out.bitsPerCarrier.assign(mme::kCarrierCount, 0.0);
+  std::size_t slots = 1;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    Buffer buffer{};
+    const std::size_t length = mme::encodeToneMapRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, type,
+                                                         station, static_cast<std::uint8_t>(slot));
+    const auto answer = exchange(layer, std::span(buffer.data(), length));
+    mme::ToneMap map;
+    if (mme::decodeToneMap(answer, static_cast<std::uint16_t>(type | mme::kConfirmBit), map) != mme::DecodeStatus::Ok ||
+        map.status != 0 || map.slot != slot || map.toneMapsInUse == 0)
+      return false;
+    ++roundTrips;
+    if (slot == 0) slots = map.toneMapsInUse;  // at most kMaxToneMapSlots: the decoder refuses more
+    for (std::size_t i = 0; i < mme::kCarrierCount; ++i) out.bitsPerCarrier[i] += map.bits[i];
+    out.rateMbps += map.rateMbps();
+  }
+  double total = 0;
+  std::size_t used = 0;
+  for (double& bits : out.bitsPerCarrier) {
+    bits /= static_cast<double>(slots);
+    total += bits;
+    used += bits > 0 ? 1 : 0;
+  }
+  out.slotCount = static_cast<int>(slots);
+  out.rateMbps /= static_cast<double>(slots);
+  out.averageBits = used == 0 ? 0.0 : total / static_cast<double>(used);
+  return true;
+}
+
+}  // namespace
+
+LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station) {
+  LinkQualityRead read;
+  LinkQuality& q = read.quality;
+  q.station = station;
+  if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips)) {
+    read.error = "The local adapter gave no transmit tone map for " + formatMac(station) +
+                 ". Is the station on the same network, and is it on?";
+    return read;
+  }
+  if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips)) {
+    read.error = "The local adapter gave no receive tone map for " + formatMac(station) + ".";
+    return read;
+  }
+  Buffer buffer{};
+  const std::size_t length = mme::encodeLinkStatsRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, station);
+  mme::LinkStats stats;
+  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length)), stats) ==
+          mme::DecodeStatus::Ok &&
+      stats.status == 0) {
+    q.countersRead = true;
+    q.counters = stats.counters;
+    ++q.roundTrips;
+  }
+  read.ok = true;
+  return read;
+}
+
+}  // namespace corvane::diagnostics

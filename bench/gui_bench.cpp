@@ -155,6 +155,7 @@ void BM_LinkPageRefresh(benchmark::State& state) {
     link::DeviceLock& lock = run.session.deviceLock();
     {
       std::lock_guard hold(lock);
+      run.session.link().openAllCards();
       if (!core.discovery.detectAvLocalDevices()) return state.SkipWithError("no local adapter");
       core.discovery.setCurrentCard(0);
     }

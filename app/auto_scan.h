@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The automatic-scanning switch. Every operation that exchanges frames pauses
 // the periodic scan with setAutoScan(false), keeps the result and hands it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's folders, fixed once at start-up: the working folder (the
 // current folder when the program starts) and its Toolkit and Setting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tabbed main window: Main, Privacy, QoS, Diagnostics (when the
 // preferences ask for it) and About, a single "Close" button that ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts that start-up shows, shared with the command line.
 #include "platform/translatable.h"

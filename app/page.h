@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One page of the tabbed main window. The window tells each page when its tab
 // becomes the selected one, when another tab is selected, and when the window

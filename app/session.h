@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running program's composition root: one owner for the clock, the
 // capture backend, the card table and its lock, the preferences, the folders,

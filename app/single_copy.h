@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single-copy rule: one running copy per user. The running copy holds an
 // exclusive flock on a lock file in the user's runtime folder. The kernel

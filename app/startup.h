@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's start-up, in order: folders, preferences and the automatic
 // scanning they ask for, the single-copy check, the capture backend (real

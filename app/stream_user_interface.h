@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A UserInterface that writes every message box to a stream (standard error)
 // instead of showing it, and answers with the first button. The GUI uses it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure 5: key derivations per second and decoded frames per second.
 // Pure processor work: no clock, no waits.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure 2, the GUI half: the longest time the user-interface thread is
 // blocked during one scan cycle. The Main page runs offscreen on home-av
 // with its real scan timer; a probe timer that should fire every

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every benchmark of a release build, prints one table and writes it as JSON.
 
   run_bench.py --build BUILD_DIR [--out bench/results.json] [--only PART...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures 1 and 2: the time from the engine's start to the first complete
 // device list on home-av, over the in-process wire and over a veth pair
 // with corvane-sim, and the cost of one full scan step with 1, 2 and 8
@@ -14,6 +15,7 @@
 #include "harness/scenarios.h"
 #include "harness/sim_process.h"
 #include "harness/statistics.h"
+#include "link/helper_backend.h"
 #include "link/pcap_backend.h"
 #include "mme/frame_layout.h"
 #include "sim/scenario.h"
@@ -119,9 +121,19 @@ struct VethSim {
     return shapeOf(simulatedNetwork(homeAvWithCards(1), SystemClock::instance(), error)->scenario());
   }
 
+  // The same card through the capture helper, started in this namespace.
+  link::HelperBackend* helper() {
+    link::HelperStartError error;
+    if (!helper_) helper_ = link::HelperBackend::start(builtProgram("libexec/corvane/corvane-capture"), error);
+    return helper_.get();
+  }
+
   test::VethNamespace ns{"bench", test::VethLayout::SeparatePeer};
   SimProcess sim{ns.peerNamespace(), ns.peerEnd(), kHomeAv};
   link::PcapBackend pcap;
+
+ private:
+  std::unique_ptr<link::HelperBackend> helper_;
 };
 
 void BM_FirstListOverVeth(benchmark::State& state) {
@@ -198,6 +210,16 @@ void BM_FullScanStepOverVeth(benchmark::State& state) {
   timeFullSteps(state, veth->pcap, VethSim::shape());
 }
 
+// The same through the capture helper: every frame and every open crosses its socket.
+void BM_FullScanStepThroughHelper(benchmark::State& state) {
+  std::string error;
+  auto veth = VethSim::make(error);
+  if (!veth) return state.SkipWithError(error.c_str());
+  link::HelperBackend* helper = veth->helper();
+  if (!helper) return state.SkipWithError("the capture helper did not start");
+  timeFullSteps(state, *helper, VethSim::shape());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstListInProcess)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
@@ -222,6 +244,9 @@ BENCHMARK(BM_FullScanStepTurbo)->Iterations(3)->UseRealTime()->Unit(benchmark::k
   withSpread(b);
 });
 BENCHMARK(BM_FullScanStepOverVeth)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b);
+});
+BENCHMARK(BM_FullScanStepThroughHelper)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b);
 });
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure 4: the AV upgrade of a 300,000-byte image and a 7,992-byte
 // parameter block, and the Turbo upgrade of a 100,000-byte image with a
 // 960-byte configuration, each on a fresh simulated local device over the
@@ -15,8 +16,12 @@
 
 #include "harness/upgrade_floors.h"
 #include "harness/scenarios.h"
+#include "harness/sim_process.h"
 #include "harness/statistics.h"
 #include "link/adapter_table.h"
+#include "link/helper_backend.h"
+#include "link/pcap_backend.h"
+#include "support/netns.h"
 #include "link/device_lock.h"
 #include "mme/message_layer.h"
 #include "platform/scripted_user_interface.h"
@@ -128,6 +133,61 @@ void BM_AvUpgrade(benchmark::State& state) {
   }
 }
 
+// The AV upgrade over a veth pair, corvane-sim playing home-av on the peer
+// end: arg 0 opens the card through libpcap in process, arg 1 through the
+// capture helper, so that the two figures show what the helper costs.
+// corvane-sim's device is not looked at: its commit confirmation ends the run.
+void BM_AvUpgradeOverVeth(benchmark::State& state) {
+  if (!test::isRoot()) return state.SkipWithError("needs root for a network namespace");
+  const bool throughHelper = state.range(0) == 1;
+  test::VethNamespace ns{"bup", test::VethLayout::SeparatePeer};
+  if (!ns.ok()) return state.SkipWithError("could not build the veth pair");
+  SimProcess sim(ns.peerNamespace(), ns.peerEnd(), kHomeAv);
+  std::string error;
+  auto reference = sim::makeSimulatedNetwork(kHomeAv, SystemClock::instance(), error);
+  if (!sim.running() || !reference) return state.SkipWithError("corvane-sim did not start");
+  Mac local = kZeroMac;
+  for (const sim::SimDeviceInfo& info : reference->scenario().deviceInfo())
+    if (info.card == 0) local = info.mac;
+  Folder folder;
+  const std::filesystem::path nvm = folder.path() / "image.nvm";
+  const std::filesystem::path pib = folder.path() / "block.pib";
+  const Bytes image = firmwareImageOf(kAvImageBytes);
+  const Bytes block = sim::makeParameterBlock(local, security::defaultNetworkKey(security::Family::Av));
+  if (!writeFile(nvm, image) || !writeFile(pib, block)) return state.SkipWithError("cannot write the files");
+  state.counters["floor_ms"] = avUpgradeFloorMs(image.size(), block.size(),
+                                                reference->scenario().avDevice(local)->parameterBlock().size());
+
+  link::HelperStartError startError;
+  std::unique_ptr<link::CaptureBackend> backend =
+      throughHelper ? std::unique_ptr<link::CaptureBackend>(
+                          link::HelperBackend::start(builtProgram("libexec/corvane/corvane-capture"), startError))
+                    : std::make_unique<link::PcapBackend>();
+  if (!backend) return state.SkipWithError("the capture helper did not start");
+  link::Link link(*backend, SystemClock::instance());
+  mme::MessageLayer layer(link);
+  link::DeviceLock lock;
+  ScriptedUserInterface ui;
+  if (!link.openAllCards() || !link.isOpen(0)) return state.SkipWithError("cannot open the card");
+  upgrade::UpgradeServices services(layer, lock, ui, folder.path().string());
+  const upgrade::LocalTarget target{0, local, kAvChip};
+  // corvane-sim answers once it has opened its interface.
+  constexpr int kReadyAttempts = 100;
+  bool commit = false;
+  for (int attempt = 0; attempt < kReadyAttempts && !upgrade::probeUpgradeMode(services, target, commit); ++attempt) {
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    upgrade::probeUpgradeMode(services, target, commit);
+    const upgrade::AvUpgradeResult result =
+        upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
+    state.SetIterationTime(secondsSince(start));
+    if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return state.SkipWithError("the AV upgrade failed");
+    state.counters["requests"] = static_cast<double>(result.requestsSent);
+    std::filesystem::remove(result.backupPath);
+  }
+}
+
 void BM_TurboUpgrade(benchmark::State& state) {
   Folder folder;
   const std::filesystem::path img = folder.path() / "image.img";
@@ -153,6 +213,14 @@ void BM_TurboUpgrade(benchmark::State& state) {
 BENCHMARK(BM_AvUpgrade)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b, kUpgradeRepetitions);
 });
+BENCHMARK(BM_AvUpgradeOverVeth)
+    ->ArgName("helper")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { withSpread(b, kUpgradeRepetitions); });
 BENCHMARK(BM_TurboUpgrade)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b, kUpgradeRepetitions);
 });

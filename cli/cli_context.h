@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every command works with: the global options, the working folder,
 // the capture backend (libpcap on the machine's cards, or the simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // add-device --name NAME [--password-file FILE]: finds the device that takes
 // the device password (from the file, --password PW or standard input), puts it on the current network and records it as
 // NAME. Prints what the "Add Device to Network" boxes would say; exit 0 only

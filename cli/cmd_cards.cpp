@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cards [--json]: the card table as the link layer sees it.
 #include <nlohmann/json.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keys nmk|dak|hp1 TEXT: the key a network name or device password gives,
 // as upper-case hex. The one command that prints a key.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // report [--out FILE]: finds the local devices, scans each card that has
 // one for a cycle as scan does, and writes the diagnostics report to FILE
 // or to standard output. Device passwords are masked; keys and private

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scan [--cycles N] [--json]: finds the local device on every card, scans each
 // card with a local device for N cycles, gives every new device a record
 // named "Device n", saves the device database and prints what was found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set-network NAME --local-only|--all: forms the private network NAME on the
 // local device alone, or on every device whose password is in the device
 // database and then the local device. Prints what the Privacy page's boxes

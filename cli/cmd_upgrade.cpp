@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade-av --nvm FILE --pib FILE [--yes] and upgrade-turbo --img FILE
 // [--cfg FILE]: the firmware upgrade of the local device on the first card
 // that has one of that family. Messages go to standard error as the dialogs

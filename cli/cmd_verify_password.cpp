@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verify-password MAC [PW]: stores the password (PW, --password-file or standard input) as the device password of the device
 // with that address and, for HomePlug 1.0 and Turbo, checks it against the
 // device (marking the record "CHECK " or "Not " when it fails). Prints what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of corvane-cli. Adding one: write cli/cmd_<name>.cpp with its
 // run function, declare it below, point its row in commands.cpp at it and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the commands that work on devices share: the card table, the message
 // layer, the device database, discovery and the key setting, put together as

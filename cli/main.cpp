@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli: the command-line front end over the core.
 #include <filesystem>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of corvane-cli: global options before or after the
 // command's name, then the command's own arguments, which each command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device password for a command: from a file (--password-file), else the
 // command line (visible to other users in the process list, so only for

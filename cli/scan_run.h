@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a command that scans works with, for the cards of one run: the card
 // table, the message layer, discovery, the device database and the vendor

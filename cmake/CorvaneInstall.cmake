@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing Corvane Utility like a desktop program: the programs, the maker's
 # files, the Toolkit tools, the desktop entry, icons, AppStream metadata, man
 # pages and the launcher; then the Debian package (packaging/CorvaneCPack.cmake).

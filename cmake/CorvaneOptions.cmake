@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings, hardening and sanitizers shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

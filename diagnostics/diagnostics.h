@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostics of one running program: the builder's runs for the
 // Diagnostics page's lists and for report files, hostMacList (the QoS page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Diagnostics page: the system information list (this computer and the
 // powerline adapter on each card), the remote device history with its

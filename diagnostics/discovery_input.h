@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The builder's input taken from the running discovery: the card records,
 // the local devices' counters and texts, the current card and its family.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the report says about this computer and this program: the host's
 // name, the user, the processor, the operating system and the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // hostMacList: the MAC text of every network card that has a local device,
 // in card order, as the diagnostics builder renews it and the QoS page shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostics report: the network cards with their local devices, the
 // host, and the remote devices of the current card that have a device

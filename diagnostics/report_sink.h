@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the diagnostics builder writes: a text file, or the Diagnostics
 // page's two lists. The builder only ever says "line" (a new line or row)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the report and the page show what must stay secret: device passwords
 // masked as the device lists mask them, and private network names (the

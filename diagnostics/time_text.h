@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Times as the report writes them: the standard calendar text (the ctime
 // form, "Wed Jun 30 21:49:08 1993\n") and a record's last-seen time, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery state, the message layer's handlers and the remote table of
 // the current card.
 #include "discovery/discovery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device discovery and monitoring: the local device of every card, the
 // remote device tables, the naming of the network and the periodic scan.

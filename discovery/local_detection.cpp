@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local device detection: which adapter answers on each card, of which
 // family, with which address, chip and firmware.
 #include <algorithm>

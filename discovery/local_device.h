@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The adapter cabled to each network card (its local device) as the last
 // detection found it, and the names of the device types.

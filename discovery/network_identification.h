@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Naming the network of the current card's local device from its key: the
 // public default network, a network whose key the device database knows, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ParameterBlock: interprets and patches a HomePlug AV parameter block image
 // held by the caller (it never owns the bytes). Every read is bounded by the

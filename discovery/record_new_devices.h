@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every device seen on the current card gets a record in the device
 // database: the database half of the Main page's list refresh, shared by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-card network tables: the local device summary, the 32 remote device
 // slots with their link rates, and the network's key and name. They are kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Operations on one card's remote device table: entering devices from their
 // replies, taking link rates out of statistics replies and station lists,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan cycle: timer ticks that pump replies and spread the requests of a
 // cycle over phases 1 to 5, and the full step at phase 7 that ages the
 // remote devices, lists the cards again (opening only new ones), detects the

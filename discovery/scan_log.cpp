@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "scan.log": at diagnostics level 20 and above, every ageing pass writes the
 // cards and their remote slots, for finding out why devices come and go.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes decodeAvMessage and the transfer engine behind it. The first byte
 // picks the transfer under way (none, a read with selector 1-3, a module
 // write, a memory write); the frames that follow are decoded in turn, and

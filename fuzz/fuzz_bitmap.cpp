@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as one of the maker's BMP pictures and draws it. Whatever it
 // holds, a picture that loads is within the size limit and draws in place.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as a device database file. Whatever it holds, the load must
 // not crash, and a state that loaded must save to a file that loads back to
 // the same state (the first save's bytes equal the second's).

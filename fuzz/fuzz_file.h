@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file loaders read their input from a file, as the program does: each
 // fuzzer process writes its inputs into a folder of its own (in memory when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the HomePlug 1.0 reply pump through a scripted wire: the input's
 // frames arrive on a simulated card and processHp1Replies drains them,
 // handing every reply to hooks that read all they are given.

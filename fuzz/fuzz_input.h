@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share. FrameSplitter splits a fuzzer's input into frames: each frame is a 16-bit little-endian
 // length (cut to the largest Ethernet frame) followed by that many bytes,

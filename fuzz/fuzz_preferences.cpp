@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as "OEMPrefs.dat". Whatever it holds, every text field must
 // end inside its field (the program uses them as C strings), and the values
 // must survive a round trip through the record layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as a QoS rule file. Whatever it holds, the list keeps its
 // promises (no two entries share a key, no text over 1,023 characters), and
 // saving the list and loading the file again gives the same list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as "OUIList.txt" and looks up addresses. Whatever it holds,
 // every name kept is at most 11 characters with its spaces restored.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzzer for CORVANE_FUZZ_SECONDS (default 25) from its seed corpus;
 # new inputs it finds stay in the work folder, so the next run starts from them.
 #   run_fuzz_target.sh <fuzzer> <seed folder> <work folder>

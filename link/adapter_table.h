@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of network cards and raw management-frame I/O: the only place
 // where the program touches the network. Every card has one open "handle",

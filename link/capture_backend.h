@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The packet-capture library as the link layer sees it. Two implementations:
 // libpcap on the machine's interfaces (pcap_backend.h) and an in-process

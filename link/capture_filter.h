@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The management-frame filter every card handle carries: accept EtherType
 // 0x887B and 0x88E1, drop everything else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One process-wide lock that serialises all frame traffic: every operation
 // that exchanges frames holds it for its whole duration (nesting allowed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine's own Ethernet interfaces through libpcap. Listing, MAC queries
 // and opening all happen in the calling thread's network namespace (no sysfs

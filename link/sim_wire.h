@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An in-process Ethernet: named interfaces, each a segment on which every
 // open handle sees the frames the other handles send (never its own), as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug AV decoder: one vendor message into an AvResult, by a table
 // of the message types handled; and the confirmation waits built on it.
 #include <algorithm>

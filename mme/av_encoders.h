@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Encoders of the HomePlug AV vendor requests. Each writes into the caller's
 // buffer (its size is the capacity; a span without data is a missing buffer)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // AvResult: what the HomePlug AV decoder made of one message, as a fixed
 // 1,541-byte record. Kept as bytes with accessors at the record's offsets,

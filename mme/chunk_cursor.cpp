@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mme/chunk_cursor.h"
 
 #include "mme/error_indicator.h"

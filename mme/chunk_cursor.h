@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ChunkCursor: walks a caller's buffer in chunks of a fixed size (1,024 in
 // all module transfers). It never owns the bytes and never points past them.

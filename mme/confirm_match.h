@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which frame answers a HomePlug AV request. A confirmation answers a
 // request only when it is that request's confirmation type (same message

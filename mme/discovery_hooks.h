@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the message layer needs from device discovery, which sits above it:
 // the current card, the local device's address, and the handlers that take

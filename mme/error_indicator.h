@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calling thread's error indicator of the HomePlug AV layer: encoders,
 // decoder and transfer engine leave a small code here when they fail. Our

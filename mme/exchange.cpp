@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug AV request/confirmation exchange: every AV request of the
 // program is sent and answered here.
 //

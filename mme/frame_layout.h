@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte layouts of the two management-frame families: the common Ethernet
 // header, HomePlug 1.0 / Turbo entries (EtherType 0x887B) and HomePlug AV

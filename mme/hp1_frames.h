@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HomePlug 1.0 / Turbo frames: the header every request starts with, and
 // the reading of the vendor replies that the reply pump hands up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug 1.0 / Turbo reply pump: drains the waiting frames and hands
 // each reply to the discovery handler that acts on it.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The confirmations that describe one powerline link: the tone map of a slot
 // (the modulation of every carrier, transmit or receive), the link

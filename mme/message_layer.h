@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The management message layer: the HomePlug 1.0 / Turbo request builders,
 // the HomePlug AV request sender, decoder and confirmation waits, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PendingRequest: the one HomePlug AV request waiting to be sent. The module
 // transfer engine and the decoder (host action response) fill it;

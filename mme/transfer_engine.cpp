@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug AV module transfer engine: starts a module read, a module
 // write or a memory write, and steps it on every confirmation the decoder
 // hands over, leaving the next request pending.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces of the HomePlug AV module transfer engine that need no state: the
 // 32-bit checksum and the image headers of a firmware image. The stepping

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TransferState: the one multi-frame HomePlug AV module transfer (module
 // read, module write, memory write) between its frames. Cleared at the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by "cpack -G DEB" in the build folder (./dev package).
 # Included by cmake/CorvaneInstall.cmake after the install rules.
 set(corvane_deb_prefix /usr)

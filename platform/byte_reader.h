@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads fields out of bytes that came from outside (a frame, a file). The
 // error is sticky: after the first read past the end every later read gives

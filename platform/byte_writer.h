@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes fields into a byte vector, little- or big-endian as the layout says.
 #include <cstddef>

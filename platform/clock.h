@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Millisecond time for every wait of the program. Waits for frames block on
 // the capture (link/capture_backend.h) up to a deadline read on this clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MAC addresses as the program passes them around: 6 bytes, shown as
 // upper-case colon text ("00:B0:52:00:00:01").

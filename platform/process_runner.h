@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running an external program with an argument list, never through a shell:
 // standard output and standard error go through one pipe, the output is kept

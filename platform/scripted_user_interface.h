@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A UserInterface for tests: records every message box and answers from a
 // prepared queue (the default answer when the queue is empty is the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from devices and files made safe for a terminal: a forged firmware
 // text or device name could otherwise carry escape sequences that retitle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the Qt-free core that people read (message boxes, captions,
 // status and progress texts) are marked with CORVANE_TEXT. The mark changes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program asks of the desktop: message boxes, cursors, file
 // dialogs, opening a web address and printing. One interface, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The address-resolution (ARP) exchange that shows the MAC address of an IP
 // rule's host: a broadcast request from the card, and the check of the frame

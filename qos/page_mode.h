@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The QoS page's three modes as data: which control is enabled and which is
 // shown, so that the rules can be checked without a window.

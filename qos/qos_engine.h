@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the QoS page does apart from its widgets: the two rule lists,
 // the card and stations found through the Toolkit programs, sending the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The QoS page: rules that give a host's traffic a priority on the powerline
 // network, by IPv4 or MAC address, sent to the stations through the Toolkit

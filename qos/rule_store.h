@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The QoS rules: two key=value lists (by IPv4 address and by MAC address),
 // each kept in a small text file in the Setting folder. A deleted rule stays

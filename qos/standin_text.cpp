@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qos/standin_text.h"
 
 #include "discovery/remote_table.h"

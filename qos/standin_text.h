@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the stand-ins for the Toolkit programs pcapdevs and int6kstat print,
 // in the form the QoS page reads: pcapdevs one line per capture device, " N "

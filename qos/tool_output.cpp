@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qos/tool_output.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the text that the Toolkit programs print, and the checks that keep
 // anything taken from it (or from a rule file) out of a tool's argument list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Add Device to Network": a name and a device password; the device that
 // takes the password is put on the current network and recorded under the

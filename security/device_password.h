@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device passwords: checking one against its device ("Set Device
 // Password"), and finding a device by its password alone to put it on the

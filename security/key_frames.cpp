@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "security/key_frames.h"
 
 #include "mme/frame_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HomePlug 1.0 / Turbo frames that carry keys: the key-slot entry (with
 // or without the local-parameter entry), the local-parameter frame, the

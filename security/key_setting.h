@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Network key setting: loads a network key into the local device of the
 // current card and, through it, into a remote device whose device password

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys from the texts users type: HomePlug AV network membership keys (NMK)
 // and device access keys (DAK), HomePlug 1.0 / Turbo keys, and the password

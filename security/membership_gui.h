@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The private-network parts of the GUI for one run of the main window: the
 // key setting over the session's card table and discovery, the password

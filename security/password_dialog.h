@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two device-password dialogs that the Main page opens: "Set Device
 // Password" for the selected device (here) and "Add Device to Network"

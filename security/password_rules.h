@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The length checks that the dialogs make before they use a typed device
 // password or network name: 4 to 24 bytes of any kind, or an error box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Applying a private network name: to the local device alone, or to every
 // device whose password is in the database and then the local device. The

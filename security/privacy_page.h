@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Privacy page: a private network name, applied to the local device
 // alone or to every device whose password has been entered, or the public

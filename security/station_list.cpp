@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the AV local device's network information says about who is on the
 // network: the evidence the add and "Set All Devices" go by, since the
 // local device confirms a relayed key whether or not a station took it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a user command on the user-interface thread does around an operation
 // that exchanges frames: it never waits for the device lock (a worker that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A simulated HomePlug AV adapter with an Intellon chip (EtherType 0x88E1,
 // vendor messages of 00:B0:52), as a host sees it through its cable.

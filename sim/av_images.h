@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two stored modules of a simulated HomePlug AV adapter, as the adapter
 // keeps and checks them: the firmware image (module 1, a chain of 44-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Simulated HomePlug 1.0 and HomePlug Turbo adapters (EtherType 0x887B).
 #include <array>

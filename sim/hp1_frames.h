@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HomePlug 1.0 / Turbo frames (EtherType 0x887B) as a simulated adapter
 // reads and writes them: the entry list of a received frame, reply frames,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-sim: the simulated adapters of a scenario answering on real
 // interfaces through libpcap, for end-to-end tests over a veth pair and for
 // trying the program without adapters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated powerline: the mains wiring between simulated adapters.
 // Adapters that hold the same network key (and speak the same family) hear

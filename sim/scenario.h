@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Simulated powerline networks: named scenarios and the same read from a
 // JSON file (docs/simulator.md describes the format and lists the named

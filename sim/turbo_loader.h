@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The secondary loader of a simulated Turbo adapter: it takes blocks of the
 // MAC image and of the configuration sections into a staging area, commits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device database: the user's device records in memory (up to 100, in the
 // order they were added) and the database file that keeps them between runs

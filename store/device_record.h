@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's record of one device (local or remote): its name, address,
 // device password, the network it was last put on or found in, and when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maker's preferences: the fixed 294-byte record "OEMPrefs.dat" in the
 // working folder, little-endian, read once at start and never written by the

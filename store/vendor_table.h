@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vendor table "OUIList.txt": 24-bit MAC address prefixes with the name of
 // the maker that holds each, sorted ascending by prefix, one per line as six

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds data/OUIList.txt, the vendor table, from the IEEE MA-L registry.
 
 The registry comes from Debian's ieee-data package (/usr/share/ieee-data/oui.txt).

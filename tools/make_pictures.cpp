@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's pictures: the maker's BMP files in data/ and the
 // application icon (SVG and PNG sizes) in data/icons/. Every picture is
 // painted at several times its size and scaled down, for smooth edges.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds tools/make_pictures.cpp and redraws the pictures in data/.
 #   tools/make_pictures.sh [PREVIEWDIR]   PREVIEWDIR: enlarged PNG copies to look at
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About page: the program's name and version, the maker's notice, the
 // release date, the maker's web address, the maker's pictures, and the one

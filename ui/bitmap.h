@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maker's pictures: BMP files in the working folder, drawn at their own size.
 #include <QImage>

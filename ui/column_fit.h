@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Report lists whose columns never cut their header or a cell: each column
 // is widened (never narrowed, so a width the user chose stays) to the wider

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device layers behind the pages for one run of the main window: the
 // message layer, discovery with the per-card tables, the device database in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Main page's two report lists. The local list has one row per card with
 // a powerline adapter cabled to it; the remote list one row per remote device

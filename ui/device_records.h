@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The database operations that the device lists share with the other pages:
 // deleting a record with its device, freeing a device's slot, dropping empty

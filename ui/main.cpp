@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane: the GUI. Starts up (folders, preferences, single-copy check, the
 // capture backend), then shows the tabbed main window until it is closed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Main page: the powerline adapters cabled to this computer's cards (the
 // local list), the card to work on, and the remote devices of that card's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Main and About pages share while the program runs. No Qt.
 #include <cstdint>

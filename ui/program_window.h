@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of one run with every page plugged in, as the program
 // shows it: the device layers, the diagnostics, the upgrade and membership

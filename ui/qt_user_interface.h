@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop services on Qt widgets. Calls from worker threads are carried
 // to the user-interface thread and the worker waits for the answer; calls on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link quality label of a remote device, made from its current rate and
 // its type in the style the maker's preferences choose (`qualityStyle`):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the rows of the device lists show and how the remote rows sort: the
 // columns, the cell texts, the masked password, the column-click sort state

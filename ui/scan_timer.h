@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan engine's timer: a QTimer on the user-interface thread that calls
 // the engine's tick while the engine wants it running. The engine says when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Main page's status line: the network of the current card (its name
 // and whether it is public), the network card in use with the adapter

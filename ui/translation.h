@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The GUI's side of translation: the core's marked texts looked up in the
 // loaded translations, and the loading itself (the program's own catalogue

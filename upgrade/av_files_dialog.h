@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Enter PIB & NVM files": the parameter block and firmware files of an AV
 // upgrade, the question that confirms them, and the start of the worker.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Upgrading Local Device": shown while the AV worker runs. Its texts never
 // change. Cancel asks first; confirmed, it stops the worker where it stands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HomePlug AV firmware upgrade of the current card's local device: the
 // probe that decides between committing and starting the firmware, the

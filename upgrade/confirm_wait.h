@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exchanges of an upgrade: a HomePlug AV request sent and its
 // confirmation waited for up to a deadline (MessageLayer::exchange), so that

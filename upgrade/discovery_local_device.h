@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // LocalDeviceAccess over discovery: the current card, the family of its
 // local device, its address and the AV chip name as the last detection found

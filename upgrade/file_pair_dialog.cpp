@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/file_pair_dialog.h"
 
 #include <QGridLayout>

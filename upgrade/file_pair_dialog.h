@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the two upgrade file dialogs share: two rows of a label, a path edit
 // and a browse button, then OK and Cancel. The subclasses give the texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks and figures of an AV upgrade that need no device: the firmware
 // image's header chain, the transfer flags of a chip, and how many requests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/firmware_upgrade_dialog.h"
 
 #include <QMetaObject>

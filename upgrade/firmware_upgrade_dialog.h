@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Main page's "Upgrade Firmware" action and what its dialogs share: the
 // upgrade's kept values (paths, commitAfterUpgrade), the services, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The backup an AV upgrade keeps before it writes anything: the parameter
 // block the device uses now (module 2), read in chunks and saved in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Config & Image": the MAC image and configuration files of a Turbo
 // upgrade, which OK runs on this thread. The edits only show what Browse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HomePlug Turbo upgrade of the current card's local device: the device
 // is restarted in its loader, takes the MAC image and the sections of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an upgrade works with: the message layer (and through it the Link and
 // its Clock), the device lock, the user-interface services, a progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts and captions that the firmware upgrade shows, shared by the
 // dialogs and the command line.

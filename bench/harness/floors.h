@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floors: the time that the fixed sleeps and deadlines of the program's
 // own waits add up to when every answer came at once and nothing else took

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device layers of one program run over a capture backend, wired as the
 // command line wires them: link, message layer, device database (never

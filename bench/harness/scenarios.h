@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The home-av network with a chosen number of cards (its local adapter on
 // card 0, the others with nothing cabled), and what the floors need to know

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames as the simulated home-av adapters send them: the answers to a get
 // version, a network information and a read configuration block request of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // corvane-sim as a child process, started through "ip netns exec" inside a
 // namespace, stopped with SIGTERM.

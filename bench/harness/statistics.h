@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every benchmark reports: the median of its repetitions with the
 // spread (smallest and largest), so that the table shows both.

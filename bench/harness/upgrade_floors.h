@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floors of the two firmware upgrades, in the sense of floors.h.
 #include <cstddef>

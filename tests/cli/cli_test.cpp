@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli run as a program: its command line, and `cards` on a veth
 // pair in a namespace of the test's own.
 #include <gtest/gtest.h>

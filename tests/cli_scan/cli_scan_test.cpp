@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli scan and keys as programs: on the built-in simulated home
 // network, and over real libpcap against corvane-sim on a veth pair.
 #include <gtest/gtest.h>

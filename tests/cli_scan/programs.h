@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The project's programs run as child processes: to the end with their
 // output captured, or in the background until stopped.

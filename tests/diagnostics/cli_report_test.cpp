@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli report as a program on the built-in simulated home network.
 #include <gtest/gtest.h>
 

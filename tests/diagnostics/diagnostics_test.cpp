@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics object: lists for the page, saving and printing the
 // report, forgetting a device of the history, the device lock, secrets.
 #include "diagnostics/diagnostics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixed network for the report: five cards (an AV device with remote
 // devices, one whose local address was never learnt, one whose device is

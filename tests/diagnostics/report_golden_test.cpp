@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a fixed network against golden files, and the page's lists
 // from the same builder: cells per row, technical lines, cards left out,
 // cards without a device, rates, and hostMacList.

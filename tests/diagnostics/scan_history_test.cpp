@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report and the history of a simulated network that the scan engine
 // found: what a scan gives the lists, and a deleted device coming back.
 #include <gtest/gtest.h>

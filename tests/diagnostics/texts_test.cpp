@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's small texts: times, host lines, the program version, masks.
 #include <gtest/gtest.h>
 

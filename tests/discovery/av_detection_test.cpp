@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local detection of HomePlug AV devices, and a home network scanned end to
 // end on the simulated wire.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Discovery over the in-process wire, on a clock that moves only when waits
 // sleep: either cards and adapters that a test puts together (DiscoveryBench)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local detection of HomePlug 1.0 and Turbo devices, the parameter image and
 // the bound on nested confirmations.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Naming the network from the local device's key, and the local device's record.
 #include <optional>
 

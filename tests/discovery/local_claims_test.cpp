@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device is a card's local device: the one that answers this step's
 // own requests, whatever else claims the card, and never a zero address.
 #include <algorithm>

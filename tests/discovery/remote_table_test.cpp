@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote device table: rates, replies, ageing and the statistics reply.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan cycle's timing, its pauses and the scan log.
 #include <condition_variable>
 #include <fstream>

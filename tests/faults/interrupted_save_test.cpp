@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that the disk cuts short, at every byte of the new file: the file a
 // save replaces is always whole and unchanged, and nothing else is left behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device database and rule lists worth saving: every part of the database
 // file holds values that differ from a fresh start, so a lost or partial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scan.log is written as the scan goes, not replaced whole: a disk that fills
 // while it is written cuts the log short at that byte, and the scan goes on
 // as before.

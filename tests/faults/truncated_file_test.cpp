@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files cut short at every length, as a full disk or a crash of another
 // program may leave them: each loads exactly the whole fields before the cut.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that opens but cannot be read (here a folder of the same name) is
 // treated as missing, not as an empty file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzzers' seeds and former crashes, replayed in every build of the suite
 // (plain, ASan+UBSan, TSan) through the fuzzers' own bodies.
 #include "support/fuzz_replay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real `corvane` program, started twice: the second copy is refused with
 // its message while the first runs, and a new start works once the first has
 // been killed. Message boxes go to standard error (CORVANE_SCRIPTED_UI=1).
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +143,33 @@ TEST_F(Program, SecondCopyIsRefusedAndANewStartRunsAfterTheFirstWasKilled) {
   const pid_t third = start(folder_ + "/third.err");
   EXPECT_TRUE(waitUntilRunning(third)) << contents(folder_ + "/third.err");
   EXPECT_EQ(contents(folder_ + "/third.err").find("already running"), std::string::npos);
+}
+
+TEST(ProgramOptions, HelpVersionAndUnknownOptionsAnswerWithoutAWindow) {
+  if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " not built";
+  // No display is needed: the options are answered before Qt starts.
+  const struct {
+    const char* options;
+    int status;
+    const char* text;
+  } cases[] = {
+      {"--version", 0, "corvane 1.0"},
+      {"--help", 0, "--simulate SCENARIO"},
+      {"--bogus", 2, "Unknown option 'bogus'"},
+      {"stray", 2, "unexpected argument \"stray\""},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + kProgram + " " +
+                                c.options + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.options << ": " << output;
+    EXPECT_NE(output.find(c.text), std::string::npos) << c.options << ": " << output;
+  }
 }
 
 // The capability sets of /proc/<pid>/status, "CapEff" and the others.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt message box, asked for on the user-interface thread and from a
 // worker: it is shown on the user-interface thread either way, as plain
 // text, and the caller gets the button that was pressed.

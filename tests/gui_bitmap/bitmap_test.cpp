@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the maker's BMP pictures: placement, colours, and bad files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics page: its lists and columns, its buttons, and automatic
 // scanning paused while it is shown. Offscreen; message boxes and dialogs
 // go to a script.

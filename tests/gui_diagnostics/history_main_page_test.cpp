@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote device history beside the Main page on the simulated home
 // network: a deletion empties both lists at once, and a device still on the
 // network comes back into both after scanning resumes, with a default name.

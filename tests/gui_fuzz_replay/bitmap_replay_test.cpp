@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture fuzzer's seeds and former crashes, replayed in every build of
 // the suite through the fuzzer's own body, and what the crashes taught.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The German translation: lupdate finds no text of the sources without its
 // German one, the core's texts are found where the GUI shows them, and with
 // German loaded every page and dialog shows German texts, none clipped, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every page of the window and every dialog, on each simulated network and
 // without an adapter or permission, at the application's font and at twice
 // its size: each focusable widget has an accessible name, each button a

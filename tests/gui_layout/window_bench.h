@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole main window with every page, wired as the program wires it, on a
 // simulated network whose clock moves only when the test ticks the scan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting records with their devices, freeing slots, dropping empty records.
 #include "ui/device_records.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A remote list over a card table and a device database made by the test.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one QApplication.
 #include "support/qt_environment.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quality labels in every style, from the rate and the remote type.
 #include "ui/quality_labels.h"
 

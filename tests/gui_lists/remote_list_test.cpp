@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote device list: what its rows show, updates in place, sorting by
 // column clicks, the saved column layout and the editing of names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About page: its texts, the maker's address, and the AutoScan box that
 // switches automatic scanning for this run only.
 #include <gtest/gtest.h>

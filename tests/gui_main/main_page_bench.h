@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Main and About pages in their window, on a simulated network whose
 // clock moves only when the program waits or the test lets time pass. The

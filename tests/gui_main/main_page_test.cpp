@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Main page on simulated networks: what it shows on a first start, the
 // status texts, renaming, connecting to another card, leaving and coming
 // back, and devices that drop off the network and return.

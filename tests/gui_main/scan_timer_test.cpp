@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan engine's timer: a QTimer that the engine starts and stops.
 #include "ui/scan_timer.h"
 

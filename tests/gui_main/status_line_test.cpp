@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Main page's status line on every simulated network, without an
 // adapter and without capture permission; the Upgrade Firmware button of the
 // families that can be upgraded, and an upgrade run from it.

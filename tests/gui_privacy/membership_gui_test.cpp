@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole GUI path on the simulated home network: passwords entered from
 // the Main page's "Enter Password", a private network made on the Privacy
 // page with "Set All Devices", and the Main page listing the stations that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy page and the two device-password dialogs, offscreen, on the
 // simulated wire: what the buttons do to the simulated adapters, what they
 // refuse, and that the worker of "Set All Devices" never meets a second

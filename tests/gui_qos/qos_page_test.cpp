@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QoS page, offscreen, over fake Toolkit programs and a simulated wire:
 // the refresh after creation, the rows and boxes, Confirm, Delete and Apply
 // as the user clicks them, and the page coming back from a tool that hangs.

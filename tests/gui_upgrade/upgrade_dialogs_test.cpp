@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade dialogs over simulated adapters: what OK, Browse and Cancel do,
 // the worker beside the progress dialog, and what the device holds after.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A second sender on the segment: a thread that opens its own libpcap handle
 // on an interface inside a network namespace and sends HostileFrames until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forged frames from a third host on the segment, while corvane-cli scans the
 // simulated home network over a bridge: replies of the other family, station
 // lists naming group addresses, station counts that run past the frame's end

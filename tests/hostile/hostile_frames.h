@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A seeded stream of malformed and spoofed management frames, as a hostile
 // host on the program's Ethernet segment could send them. Every frame breaks

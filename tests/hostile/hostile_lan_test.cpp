@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli scan over a veth pair against corvane-sim, while a second
 // sender on the simulator's end floods the segment with malformed and
 // spoofed management frames: the scan must end in time and report the

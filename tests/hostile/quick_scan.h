@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A working folder whose maker's preferences ask for a quick scan: every
 // phase of a cycle meets what the hostile host sends, and a cycle takes

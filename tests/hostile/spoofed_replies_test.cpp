@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults the hostile LAN test found, each as one forged frame that a
 // neighbour on the card's segment slips in just before the simulated home
 // network's own answer: the scan must end up exactly as on a quiet segment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad command lines, secrets on the command line, failed saves and texts
 // that would steer a terminal: each run ends with its documented exit status
 // and a message that says what is wrong, and changes nothing it should not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged device databases: nothing of the user's is lost without a word.
 // The file that could not be read whole is kept aside, owner-only and byte
 // for byte; the user is told where and how many records were taken; the

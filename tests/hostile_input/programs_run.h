@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // corvane-cli run through the shell under a time limit, so that a hang shows
 // as timeout(1)'s status instead of holding the test runner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what they claim: a FIFO nobody writes, a device, a link
 // to /dev/zero, a file far larger than its kind can be. Every read is of a
 // regular file of bounded size, so each run ends within its time limit with

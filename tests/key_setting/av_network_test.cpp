@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private HomePlug AV networks on the simulated home network: the local
 // device alone, every device with a password, and a device added by its
 // password. Each test looks at the simulated adapters' keys afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli set-network, add-device and verify-password as programs: their
 // outcomes and exit codes on the built-in simulated networks, and over real
 // libpcap against corvane-sim on a veth pair, where the simulated adapters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Set All Devices" on its worker thread while this thread, as the
 // user-interface thread does, runs scan timer ticks and user commands. The
 // worker is held inside one of its waits (the device lock taken) so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user types before anything is sent: network names, the add
 // dialog's entries, the dashes of a device password and its marks, and the
 // device picture the dialogs choose.

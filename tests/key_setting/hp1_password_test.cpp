@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device passwords of HomePlug 1.0 and Turbo devices: the password check in
 // the forms users get wrong, the marks a failed check leaves, adding a
 // device by its password, and the local key set that cannot be verified.

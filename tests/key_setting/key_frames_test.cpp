@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-carrying HomePlug 1.0 / Turbo frames, byte for byte against
 // fixtures written from their layouts.
 #include <gtest/gtest.h>

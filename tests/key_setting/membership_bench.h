@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Key setting over discovery on the simulated wire: a bench of discovery's
 // tests with the automatic-scanning switch, the key setting and the

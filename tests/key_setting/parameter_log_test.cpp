@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter log: entries of three lines, a file that settles at 21
 // lines, and key bytes never written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card table over real libpcap handles, on a veth pair whose peer end
 // sits in a namespace of its own (the "device" side of the cable).
 #include <gtest/gtest.h>

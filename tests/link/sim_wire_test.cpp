@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card table and raw frame I/O over the in-process wire.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which confirmation answers a request, and the exchange's waits on a
 // simulated wire with a manual clock.
 #include <gtest/gtest.h>

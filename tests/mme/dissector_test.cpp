@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent decoder: every request the layer builds, written to a
 // capture file and dissected by tshark (Wireshark's HomePlug and HomePlug AV
 // dissectors), must be the message it was meant to be, without a malformed mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures of the HomePlug AV encoders and of buildPendingRequest.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every request the layer builds, with the bytes it must produce and what
 // an independent dissector must call it. Shared by the round-trip test and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Round trips against fixtures: every builder's frame byte for byte, every
 // confirmation type decoded into AvResult fields, and every fixture cut to
 // every shorter length.

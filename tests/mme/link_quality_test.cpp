@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link-quality confirmations (tone maps, link statistics, the standard
 // discover list): fixtures decoded into their fields, every prefix a clean
 // "truncated", nonsense fields "invalid", and tshark reading each fixture

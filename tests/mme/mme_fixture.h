@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the message-layer tests: hex fixtures, frames of a
 // device, hooks that record what the reply pump hands up, and a layer on a

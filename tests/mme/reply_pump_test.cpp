@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug 1.0 reply pump and what it hands to discovery.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module transfer engine against a simulated HomePlug AV device that
 // keeps its modules and memory, driven step by step as the scan and the
 // upgrade drive it.

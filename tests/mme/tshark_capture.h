@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames written to a capture file and read back by tshark (Wireshark's
 // HomePlug and HomePlug AV dissectors) as PDML, and the fields it shows.

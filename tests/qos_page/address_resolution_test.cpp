@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address-resolution request and the check of what comes back, byte for
 // byte, and resolveMac through exchangeOnce on the simulated wire.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QoS page's modes: what each leaves enabled and shown.
 #include <gtest/gtest.h>
 

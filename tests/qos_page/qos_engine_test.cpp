@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QoS page's logic against fake Toolkit programs: finding the card and
 // its stations, the exact argument lists of the rule tool, the rules that
 // never reach it, hostile tool output, and a tool that never ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-ins for pcapdevs and int6kstat print what the page reads, and,
 // on a veth pair of the test's own, the page finds its card through the
 // built programs and resolves a host's address over the wire.

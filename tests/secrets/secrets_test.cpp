@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workflows of corvane-cli with known device passwords and network
 // names: nothing they print and no file they leave in the working folder
 // holds a password or a key, as text, as raw bytes or as hex in either case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Requests as a host builds them, and a bench that sends them to a simulated
 // network on the in-process wire and collects the answers.

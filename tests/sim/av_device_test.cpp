@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated HomePlug AV adapter seen from the host: what it answers, and
 // what its state is after the host's requests.
 #include <gtest/gtest.h>

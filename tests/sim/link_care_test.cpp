@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated AV adapter's links and care: tone maps that follow the
 // scenario's rates, counters that follow the traffic, restart, factory
 // defaults, and stations of another maker that answer only the standard

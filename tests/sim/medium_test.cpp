@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated powerline: who hears whom, rates, and the faults it puts on
 // the frames that cross it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host's acceptance of a parameter block, written out here from the
 // block's rules so that the simulated device's block is checked by an

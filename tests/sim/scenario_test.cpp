@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named scenarios, scenario files, and the simulated backend that the GUI
 // and the command line take with --simulate.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same scenario answers the same requests with the same frames on the
 // in-process wire and through corvane-sim on one end of a veth pair.
 #include <gtest/gtest.h>

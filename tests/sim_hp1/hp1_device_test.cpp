@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain HomePlug 1.0 adapter, seen from the program's side of its cable.
 #include <algorithm>
 #include <set>

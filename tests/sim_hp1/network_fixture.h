@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small powerline network: the card's local adapter L and remote A on the
 // public HomePlug network, remote B on another network; every answer that

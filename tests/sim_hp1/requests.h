@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frames the program sends to HomePlug 1.0 / Turbo adapters, built here
 // from the layouts alone (not from the device's code), and the program's

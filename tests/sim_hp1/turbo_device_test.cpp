@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Turbo adapter: vendor entries, its key setting and its loader.
 #include <algorithm>
 #include <numeric>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Address-resolution frames as a host on the wire sends them, for the tests
 // of the QoS page's MAC column.

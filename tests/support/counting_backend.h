@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A capture backend that counts the handles opened through it and passes
 // everything else to the backend it wraps.

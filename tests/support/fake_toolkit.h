@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A working folder for tests of the Toolkit programs' users: "Toolkit" holds
 // small shell scripts that print prepared outputs and record the arguments

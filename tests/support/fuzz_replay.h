@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replays through a fuzzer's own body every seed of fuzz/corpus/<name> and
 // every input that once broke it, kept in tests/fixtures/fuzz/<name>: none may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes from hex text as fixtures write them ("88 E1 00 ..."); blanks are skipped.
 #include <cstdint>

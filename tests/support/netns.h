@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Network namespaces with veth pairs made by a test for itself, so that frames
 // on real libpcap handles never leave the test's own sandbox. Needs root; a

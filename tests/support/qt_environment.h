@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One QApplication for a whole GUI test program, ended before exit() runs:
 // Qt's own statics must not outlive it. A test file registers it with

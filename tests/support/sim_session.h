@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A started session in a test's working folder on a simulated network whose
 // clock moves only when the test moves it: the preferences file written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saves interrupted by a failing disk, for any file written through
 // writeFileAtomically, and the lengths at which to cut a file short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HomePlug AV upgrade against a simulated local device: what goes on the
 // wire, what the device holds afterwards, and every way it can end.
 #include <gtest/gtest.h>

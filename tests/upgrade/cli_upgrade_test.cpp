@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli upgrade-av and upgrade-turbo run as programs: on the built-in
 // simulated networks, and end to end against corvane-sim over a veth pair.
 #include <gtest/gtest.h>

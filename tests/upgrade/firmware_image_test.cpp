@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware image check and the transfer flags of each chip.
 #include <gtest/gtest.h>
 

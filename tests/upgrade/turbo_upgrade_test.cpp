@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Turbo upgrade against a simulated Turbo adapter and its loader.
 #include <gtest/gtest.h>
 

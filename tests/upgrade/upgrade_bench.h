@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test benches for the upgrade: a card on the in-process wire with one
 // simulated local device behind it (HomePlug AV or Turbo), the link and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // int6kstat -i N -m: the address of card N and, with -m, one "MAC " line per
 // station of the powerline network that the card's HomePlug AV adapter
 // belongs to, the adapter itself first. Nothing but a message on standard

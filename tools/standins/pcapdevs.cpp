@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pcapdevs: lists the capture devices that the program numbers as its cards,
 // from 1, each with its MAC address text.
 #include <cstdio>

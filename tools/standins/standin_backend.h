@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cards the stand-ins work on: the machine's, or the simulated network
 // named in CORVANE_SIMULATE (which the GUI exports with --simulate), rebuilt

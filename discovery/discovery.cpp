@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "mme/av_encoders.h"
 #include "mme/hp1_frames.h"
 
 namespace corvane::discovery {
@@ -160,6 +161,25 @@ void Discovery::takeAvStationList(const mme::AvResult& confirmation) {
     markAnswered(station.mac);
     setFixedText(slot->firmwareText, remoteFirmwareText(version.versionText(), avChipName(version.deviceId())));
     updateRate(slot->rates, station.rateByte, 0, 0, RateConversion::Av);
+  }
+}
+
+// Stations of other makers answer no vendor message: the standard discover
+// list is where they show, with what is known of them.
+void Discovery::takeOtherMakersStations(const std::vector<AvStation>& listed) {
+  const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
+  std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
+  const std::size_t length = mme::encodeDiscoverList(link_.cardMac(currentCard_), localMac, frame);
+  std::vector<mme::DiscoveredStation> heard;
+  if (length == 0 || !layer_.sendAvFrame(std::span(frame.data(), length)) || !layer_.waitForDiscoverList(heard))
+    return;
+  for (const mme::DiscoveredStation& station : heard) {
+    const bool inList = std::any_of(listed.begin(), listed.end(), [&](const AvStation& s) { return s.mac == station.mac; });
+    if (!station.sameNetwork || station.mac == localMac || inList) continue;
+    RemoteDevice* slot = discovery::noteStationReply(currentNetwork(), station.mac, stationContext());
+    if (!slot) continue;
+    slot->remoteType = kRemoteAv;
+    setFixedText(slot->firmwareText, "unknown");
   }
 }
 

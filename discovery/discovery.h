@@ -98,6 +98,7 @@ class Discovery final : public mme::DiscoveryHooks {
   void noteStationReply(const Mac& address) override;
   void takeNetworkStats(std::span<const std::uint8_t> frame) override;
   void takeAvStationList(const mme::AvResult& confirmation);
+  void takeOtherMakersStations(const std::vector<AvStation>& listed);
   // Stations of the current card named by a station list that have not
   // answered a request of their own: shown, but given no record.
   std::span<const Mac> unansweredStations() const;

@@ -130,7 +130,10 @@ void Discovery::queryRates() {
   } else if (currentIsAv_) {
     layer_.sendAvRequest(localMac, mme::kMsgNetworkInfo);
     mme::AvResult confirmation;
-    if (layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) takeAvStationList(confirmation);
+    if (layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) {
+      takeAvStationList(confirmation);
+      takeOtherMakersStations(avStationList(confirmation));
+    }
   } else {
     layer_.sendNetworkStatsRequest(currentCard_, kBroadcastMac);
   }

@@ -146,3 +146,28 @@ TEST(CliChips, NewerChipsAreNamedByScanAndReport) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+TEST(CliOtherMakers, AStationOnlyTheDiscoverListReportsIsListedWhole) {
+  TempFolder folder;
+  std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/data/OUIList.txt", folder.file("OUIList.txt"));
+  const Finished scan = cli(folder, "mixed-av", {"scan", "--json"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  const json remotes = json::parse(scan.out)["cards"][0]["remotes"];
+  ASSERT_EQ(remotes.size(), 4u) << remotes.dump();
+  bool found = false;
+  for (const json& r : remotes) {
+    if (r["mac"] != "00:1F:3F:7E:00:05") continue;
+    found = true;
+    EXPECT_EQ(r["present"], true);
+    EXPECT_EQ(r["type"], "av");
+    EXPECT_EQ(r["vendor"], "AVM GmbH");
+    EXPECT_EQ(r["firmware"], "unknown");
+  }
+  EXPECT_TRUE(found) << remotes.dump();
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -232,10 +232,12 @@ bool KeySetting::sendAvSetKey(const KeyBlock& networkKey, std::uint8_t protectio
   arguments.keyProtection = protection;
   arguments.device = device;
   std::copy(deviceKey.begin(), deviceKey.end(), arguments.deviceAccessKey.begin());
-  // A key goes only to a local device that the latest full step confirmed as
-  // the one device answering for the card.
+  // A key goes only to a local device that the latest full step confirmed:
+  // the one device answering for the card, and the one whose parameter block
+  // answered the step's own reads (a host that only claims to be the local
+  // device cannot do that).
   const discovery::LocalDevice& local = discovery_.localDevice(currentCard());
-  if (!local.present || local.deviceMac == kZeroMac) return false;
+  if (!local.present || local.deviceMac == kZeroMac || !discovery_.avNetworkKeyRead()) return false;
   std::array<std::uint8_t, mme::kAvMinMessageLength> frame{};
   // Always to the local device, which delivers a remote key itself.
   // A key that was never read or derived is all zero: it never goes out.

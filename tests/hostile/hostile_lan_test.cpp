@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "hostile/quick_scan.h"
 #include "link/adapter_table.h"
 #include "link/pcap_backend.h"
+#include "mme/frame_layout.h"
+#include "mme/mme_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/mac.h"
@@ -152,6 +155,99 @@ TEST(HostileLan, CardCaptureHoldsABurstOfFrames) {
   int taken = 0;
   while (link.receiveFrame(card)) ++taken;
   EXPECT_EQ(taken, kBurst);
+}
+
+// A rogue host on the LAN that sends version confirmations from its own
+// address to the card, a thousand a second, and listens for what comes to it.
+class RogueLocalAdapter {
+ public:
+  RogueLocalAdapter(std::string netns, std::string interface, const Mac& card)
+      : netns_(std::move(netns)), interface_(std::move(interface)), card_(card) {}
+  ~RogueLocalAdapter() { stop(); }
+
+  bool start() {
+    thread_ = std::thread([this] { run(); });
+    while (state_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return state_ > 0;
+  }
+  // How many set-key requests reached the rogue.
+  int stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return setKeysReceived_;
+  }
+  static constexpr Mac kAddress{0x00, 0xB0, 0x52, 0x66, 0x66, 0x66};
+
+ private:
+  void run() {
+    EnterNamespace inside(netns_);
+    link::PcapBackend backend;
+    link::OpenError error;
+    auto handle = inside.ok() ? backend.open(interface_, link::OpenParams{}, error) : nullptr;
+    if (!handle) {
+      state_ = -1;
+      return;
+    }
+    state_ = 1;
+    Bytes body{0x00, 0x03, 17};
+    const std::string text = "INT6400-MAC-ROGUE";
+    body.insert(body.end(), text.begin(), text.end());
+    const Bytes claim = mme::testing::avFrame(mme::kMsgGetVersion | mme::kConfirmBit, body, 96, kAddress, card_);
+    const link::FrameSink listen = [this](const std::uint8_t* frame, std::size_t length) {
+      const bool setKey = length > 16 && frame[12] == 0x88 && frame[13] == 0xE1 &&
+                          (frame[15] | frame[16] << 8) == mme::kMsgSetKey;
+      if (setKey && macFromBytes(frame) == kAddress) ++setKeysReceived_;
+    };
+    while (!stop_) {
+      handle->send(claim.data(), claim.size());
+      handle->dispatch(0, listen);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::string netns_, interface_;
+  Mac card_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> state_{0};
+  std::atomic<int> setKeysReceived_{0};
+};
+
+// The rogue, the simulated home network and the program each in a namespace
+// of their own on one bridge: set-network must not send the key to the rogue
+// (it sees two local adapters, or a claimant whose parameter block never
+// answers) and fails; the adapter keeps the public network.
+TEST(HostileLan, ARogueLocalAdapterOnTheLanGetsNoKey) {
+  if (!isRoot()) GTEST_SKIP() << "needs root (network namespaces)";
+  BridgedSegment lan("rg");
+  ASSERT_TRUE(lan.ok()) << "could not build the bridged segment";
+  Child sim({"ip", "netns", "exec", lan.deviceNamespace(), kSim, "--interface", lan.deviceEnd(), "--scenario",
+             "home-av"});
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(sim.waitForOutput("ready", std::chrono::seconds(10))) << sim.err();
+  RogueLocalAdapter rogue(lan.attackerNamespace(), lan.attackerEnd(), BridgedSegment::kCardMac);
+  ASSERT_TRUE(rogue.start());
+
+  const std::unique_ptr<TempFolder> work = quickScanFolder(kScanPeriod);
+  const auto inCard = [&](std::vector<std::string> command) {
+    std::vector<std::string> argv{"timeout", std::to_string(kScanTimeLimitSeconds), "ip", "netns", "exec",
+                                  lan.cardNamespace(), kCli, "--workdir", work->file(""), "--card", lan.cardEnd()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return runToEnd(argv);
+  };
+  const Finished set = inCard({"set-network", "Secret Net 3", "--local-only"});
+  EXPECT_EQ(rogue.stop(), 0) << "the rogue received a set-key";
+  EXPECT_NE(set.status, 0) << set.out;
+
+  // Without the rogue the adapter answers alone, still on the public network.
+  const Finished scan = inCard({"scan", "--cycles", "1", "--json"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  const json output = json::parse(scan.out, nullptr, false);
+  ASSERT_TRUE(output.is_object()) << scan.out;
+  const json& card = output["cards"][0];
+  EXPECT_EQ(card["local"]["mac"], formatMac(kLocalDevice)) << card.dump();
+  EXPECT_EQ(card["network"]["name"], "HomePlugAV") << card.dump();
+  EXPECT_EQ(sim.stop(), 0) << sim.err();
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ void DeviceSession::readHp1Parameters() {
 // The current card when its device answers, else the first card with one,
 // made current as the Main page's card selection makes it.
 bool DeviceSession::findLocalDevice() {
+  // A workflow acts on the devices it has recorded, not on stations heard in passing.
+  discovery_.settings.firstListAtOnce = false;
   if (!discovery_.startScanEngine(static_cast<std::uint16_t>(preferences_.scanPeriod), kMissesTillDrop, true))
     return false;
   if (discovery_.localDevice(discovery_.currentCard()).present) return true;

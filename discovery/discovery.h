@@ -64,6 +64,8 @@ struct DiscoveryServices {
 struct ScanSettings {
   int diagnosticsLevel = 0;
   std::string workingFolder;  // where scan.log goes
+  // The first start asks for the stations and their rates at once instead of on the timer's ticks.
+  bool firstListAtOnce = true;
 };
 
 // What the last detection learnt of each card's local device, for display.
@@ -217,6 +219,7 @@ class Discovery final : public mme::DiscoveryHooks {
   bool turboCard(int card) const;
   bool sendParameterRead(std::uint8_t selector);
   void runPhaseWork(int phase);
+  void runFirstCycleAtOnce();
   void queryRates();
   int findLocalRecord(bool& existed);
   bool readNetworkKey(bool av, bool turbo, security::KeyBlock& key);
@@ -272,6 +275,7 @@ class Discovery final : public mme::DiscoveryHooks {
   int tickCount_ = 0;
   int scanPhase_ = 0;
   bool running_ = false;
+  bool firstCycleRun_ = false;  // the first start ran its cycle's asking phases at once
   std::FILE* scanLog_ = nullptr;  // open from its first line until the end
 };
 

@@ -43,8 +43,24 @@ bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan)
   setMissesTillDrop(misses);
   if (services.setAutoScan) services.setAutoScan(autoScan);
   // Without a local device the timer stays off until the next scan request.
-  if (found) startScanning();
+  if (!found) return found;
+  startScanning();
+  if (settings.firstListAtOnce && !firstCycleRun_) runFirstCycleAtOnce();
   return found;
+}
+
+// The first list a user sees should not wait for the timer: the phases that
+// ask for the stations and their rates run once, back to back, right after
+// the first full step. Each phase's replies are taken before the next one
+// asks (the rate query waits for its own confirmation). The timer's cycle
+// is left where startScanning put it, so later cycles tick as before.
+void Discovery::runFirstCycleAtOnce() {
+  firstCycleRun_ = true;
+  if (!localPresent()) return;
+  for (const int phase : {1, 2, 3}) {
+    runPhaseWork(phase);
+    layer_.processHp1Replies();
+  }
 }
 
 void Discovery::stopScanning() {

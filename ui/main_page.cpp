@@ -246,6 +246,8 @@ void MainPage::rescanNow() {
 }
 
 bool MainPage::restartScanning() {
+  // The page fills its lists from the timer's refreshes, phase by phase.
+  core_.discovery.settings.firstListAtOnce = false;
   networkChangeRefresh();
   const auto period = static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
   return core_.discovery.startScanEngine(period, kMissesTillDrop, autoScanPreference());

@@ -125,6 +125,23 @@ TEST(ScanEngine, ForcedScanIsClearedAfterTheFullStep) {
   EXPECT_EQ(bench.discovery.scanPhase(), 0) << "automatic scanning is off";
 }
 
+// The first list must not wait three timer ticks for the stations' rates.
+TEST(ScanEngine, FirstStartListsEveryStationWithItsRateBeforeAnyTick) {
+  ScenarioBench bench("home-av");
+  ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true));
+  const CardNetwork& card = bench.discovery.cards()[0];
+  EXPECT_TRUE(card.localPresent);
+  EXPECT_EQ(fixedText(card.networkName), "HomePlugAV");
+  std::size_t rated = 0;
+  for (const RemoteDevice& slot : card.remotes)
+    if (slot.present && slot.mac != kZeroMac && slot.rates.currentMbps > 0) ++rated;
+  EXPECT_EQ(rated, 3u) << "every station of the network, each with its rate";
+  // The timer's cycle starts as it always did: phase 1 on the first tick.
+  EXPECT_TRUE(bench.discovery.running());
+  EXPECT_EQ(bench.discovery.scanPhase(), 1);
+  EXPECT_EQ(bench.discovery.tickCount(), 0);
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;

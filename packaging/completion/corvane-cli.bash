@@ -14,13 +14,13 @@ _corvane_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="cards scan keys set-network add-device verify-password report upgrade-av upgrade-turbo"
+  local commands="cards scan keys set-network add-device verify-password report upgrade-av upgrade-turbo link restart factory-reset pib"
   local globals="--card --workdir --simulate --help --version"
   case $prev in
     --card) COMPREPLY=($(compgen -W "$(_corvane_interfaces)" -- "$cur")); return ;;
     --workdir) _filedir -d; return ;;
     --simulate) COMPREPLY=($(compgen -W "$_corvane_scenarios" -- "$cur")); _filedir json; return ;;
-    --nvm | --pib | --img | --cfg | --out) _filedir; return ;;
+    --nvm | --pib | --img | --cfg | --out | --password-file) _filedir; return ;;
     --cycles | --name | --password) return ;;
   esac
 
@@ -43,10 +43,22 @@ _corvane_cli() {
       if ((cword == i + 1)); then COMPREPLY=($(compgen -W "nmk dak hp1" -- "$cur")); fi
       return ;;
     set-network) options="--local-only --all" ;;
-    add-device) options="--name --password" ;;
+    add-device) options="--name --password-file --password" ;;
+    verify-password) options="--password-file" ;;
     report) options="--out" ;;
     upgrade-av) options="--nvm --pib --yes" ;;
     upgrade-turbo) options="--img --cfg" ;;
+    link) options="--json --csv" ;;
+    factory-reset) options="--yes" ;;
+    pib)
+      # The first word after pib says what to do; show then takes a block file.
+      local what=""
+      ((cword > i + 1)) && what=${words[i + 1]}
+      case $what in
+        "") [[ $cur != -* ]] && COMPREPLY=($(compgen -W "read show" -- "$cur")); return ;;
+        read) options="--out" ;;
+        show) options="--json"; [[ $cur != -* ]] && { _filedir; return; } ;;
+      esac ;;
   esac
   [[ $cur == -* ]] && COMPREPLY=($(compgen -W "$options $globals" -- "$cur"))
 }

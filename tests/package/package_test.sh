@@ -231,6 +231,25 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     fail "bash completes the kinds of key as: $(complete_words corvane-cli keys '')"
   [ "$(complete_words corvane-cli scan --j)" = "--json " ] ||
     fail "bash completes scan's options as: $(complete_words corvane-cli scan --j)"
+  # Every command and option the help names is offered; a command whose usage has alternatives
+  # led by a word ("read [--out FILE] | show FILE") is asked after each of those words.
+  sed -n 's/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1\2/p' "$scratch/help.txt" >"$scratch/usages.txt"
+  while read -r command usage; do
+    case " $(complete_words corvane-cli "$command") " in
+      *" $command "*) ;;
+      *) fail "bash does not complete the command $command" ;;
+    esac
+    offered=" $(complete_words corvane-cli "$command" --) "
+    for action in $(printf '%s\n' "$usage" | sed 's/ | /\n/g' | sed -n 's/^\([a-z][a-z]*\)\( .*\)\{0,1\}$/\1/p'); do
+      offered="$offered $(complete_words corvane-cli "$command" "$action" --) "
+    done
+    for option in $(printf '%s\n' "$usage" | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+      case $offered in
+        *" $option "*) ;;
+        *) fail "bash does not offer $option after $command" ;;
+      esac
+    done
+  done <"$scratch/usages.txt"
 fi
 if command -v zsh >/dev/null 2>&1; then
   zsh -n "$root/usr/share/zsh/vendor-completions/_corvane-cli" || fail "the zsh completion does not parse"

@@ -113,7 +113,9 @@ endif()
 include(${corvane_packaging}/CorvaneCPack.cmake)
 
 # The package test: builds the .deb, unpacks it and runs what it installed.
-if(CORVANE_BUILD_TESTS AND TARGET corvane)
+# Only the optimised tree without sanitizers builds what ships (FORTIFY needs
+# optimisation, and sanitizer runtimes are no part of the package).
+if(CORVANE_BUILD_TESTS AND TARGET corvane AND CORVANE_SANITIZE STREQUAL "" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_test(NAME package
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(package PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 RESOURCE_LOCK corvane_package)

@@ -16,6 +16,7 @@
 
 #include "discovery/local_device.h"
 #include "link/device_lock.h"
+#include "upgrade/discovery_local_device.h"
 
 namespace corvane::diagnostics {
 
@@ -54,11 +55,20 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   refresh_ = new QPushButton(tr("&Refresh"), this);
   save_ = new QPushButton(tr("&Save as PNG..."), this);
   save_->setEnabled(false);
+  restart_ = new QPushButton(tr("Res&tart"), this);
+  restart_->setToolTip(tr("Restart the chosen station, or the local adapter when no station is chosen; "
+                          "its settings are kept"));
+  restart_->setAccessibleName(tr("Restart the adapter"));
+  factory_ = new QPushButton(tr("&Factory Settings..."), this);
+  factory_->setToolTip(tr("Return the local adapter to its factory settings and the public network"));
+  factory_->setAccessibleName(tr("Factory settings of the local adapter"));
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(tr("Station:"), this));
   top->addWidget(stations_, 1);
   top->addWidget(refresh_);
   top->addWidget(save_);
+  top->addWidget(restart_);
+  top->addWidget(factory_);
 
   transmit_ = new QLineSeries;
   transmit_->setName(tr("Transmit"));
@@ -101,6 +111,8 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
 
   connect(refresh_, &QPushButton::clicked, this, &LinkPage::refresh);
   connect(save_, &QPushButton::clicked, this, &LinkPage::askSavePlot);
+  connect(restart_, &QPushButton::clicked, this, &LinkPage::restartAdapter);
+  connect(factory_, &QPushButton::clicked, this, &LinkPage::restoreFactorySettings);
 }
 
 LinkPage::~LinkPage() { joinWorker(); }
@@ -142,17 +154,8 @@ void LinkPage::refresh() {
                            "Information", MessageIcon::Information);
     return;
   }
-  {
-    // Only tried here: a worker holding the lock may be waiting for this thread.
-    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-    if (!hold.owns_lock()) {
-      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
-      return;
-    }
-  }
-  joinWorker();
-  running_ = true;
-  refresh_->setEnabled(false);
+  if (!mayStartWorker()) return;
+  setWorking(true);
   state_->setText(tr("Reading the tone maps of %1...").arg(QString::fromStdString(formatMac(*station))));
   mme::MessageLayer& layer = context_.layer;
   link::DeviceLock& lock = context_.lock;
@@ -167,9 +170,93 @@ void LinkPage::refresh() {
   });
 }
 
+bool LinkPage::mayStartWorker() {
+  if (running_.load()) return false;
+  {
+    // Only tried here: a worker holding the lock may be waiting for this thread.
+    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
+    if (!hold.owns_lock()) {
+      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
+      return false;
+    }
+  }
+  joinWorker();
+  return true;
+}
+
+void LinkPage::setWorking(bool working) {
+  running_ = working;
+  for (QPushButton* button : {refresh_, restart_, factory_}) button->setEnabled(!working);
+}
+
+void LinkPage::restartAdapter() {
+  const std::optional<Mac> station = parseMac(stations_->currentData().toString().toStdString());
+  const Mac device = station ? *station : mme::kAvLocalAddress;
+  const QString whom = station ? QString::fromStdString(formatMac(*station)) : tr("the local adapter");
+  runCare(tr("Restart"), tr("Restarting %1...").arg(whom),
+          [device](const upgrade::UpgradeServices& services, const upgrade::LocalTarget& local) {
+            return upgrade::restartAdapter(services, local, device);
+          });
+}
+
+void LinkPage::restoreFactorySettings() {
+  if (running_.load()) return;
+  const MessageAnswer answer = context_.ui.messageBox(
+      tr("The local adapter leaves your private network and returns to the public factory network "
+         "\"HomePlugAV\". Adapters that stay on your private network no longer reach it.\n\n"
+         "Restore the factory settings?")
+          .toStdString(),
+      "Attention!", MessageIcon::Warning, MessageButtons::YesNo);
+  if (answer != MessageAnswer::Yes) return;
+  runCare(tr("Factory settings"), tr("Restoring the factory settings of the local adapter..."),
+          [](const upgrade::UpgradeServices& services, const upgrade::LocalTarget& local) {
+            return upgrade::restoreFactoryDefaults(services, local);
+          });
+}
+
+void LinkPage::runCare(const QString& what, const QString& doing, CareFn care) {
+  if (running_.load()) return;
+  upgrade::LocalTarget local;
+  {
+    // Discovery's state is read under the lock, which is only tried here.
+    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
+    if (!hold.owns_lock()) {
+      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
+      return;
+    }
+    const upgrade::DiscoveryLocalDevice device(context_.discovery);
+    if (device.currentFamily() != upgrade::LocalFamily::Av) {
+      context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(), "Information",
+                             MessageIcon::Information);
+      return;
+    }
+    local = upgrade::snapshotTarget(device);
+  }
+  joinWorker();
+  setWorking(true);
+  state_->setText(doing);
+  worker_ = std::thread([this, what, care = std::move(care), local] {
+    const upgrade::UpgradeServices services(context_.layer, context_.lock, context_.ui,
+                                            context_.workingFolder.toStdString());
+    const upgrade::CareResult result = care(services, local);
+    // The page joins this thread before it goes, so `this` outlives the call being queued.
+    QMetaObject::invokeMethod(this, [this, what, result] { showCare(what, result); }, Qt::QueuedConnection);
+  });
+}
+
+void LinkPage::showCare(const QString& what, const upgrade::CareResult& result) {
+  setWorking(false);
+  const bool ok = result.outcome == upgrade::CareOutcome::Done;
+  if (ok)
+    state_->setText(
+        tr("%1: done, the adapter answered again (firmware %2).").arg(what, QString::fromStdString(result.firmware)));
+  else
+    state_->setText(QString::fromStdString(upgrade::careProblemText(result.outcome, what.toStdString())));
+  emit careShown(ok);
+}
+
 void LinkPage::showReading(const LinkQualityRead& read) {
-  running_ = false;
-  refresh_->setEnabled(true);
+  setWorking(false);
   if (!read.ok) {
     state_->setText(QString::fromStdString(read.error));
     emit readingShown(false);

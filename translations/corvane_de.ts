@@ -293,6 +293,66 @@ Empfangen: %2</translation>
         <source>The plot could not be saved as %1. Check that the folder exists and that you may write there.</source>
         <translation>Die Grafik konnte nicht als %1 gespeichert werden. Prüfen Sie, ob der Ordner existiert und Sie dort schreiben dürfen.</translation>
     </message>
+    <message>
+        <source>Res&amp;tart</source>
+        <translation>&amp;Neu starten</translation>
+    </message>
+    <message>
+        <source>Restart the chosen station, or the local adapter when no station is chosen; its settings are kept</source>
+        <translation>Die gewählte Station neu starten, oder den lokalen Adapter, wenn keine Station gewählt ist; seine Einstellungen bleiben erhalten</translation>
+    </message>
+    <message>
+        <source>Restart the adapter</source>
+        <translation>Den Adapter neu starten</translation>
+    </message>
+    <message>
+        <source>&amp;Factory Settings...</source>
+        <translation>&amp;Werkseinstellungen...</translation>
+    </message>
+    <message>
+        <source>Return the local adapter to its factory settings and the public network</source>
+        <translation>Den lokalen Adapter auf seine Werkseinstellungen und das öffentliche Netzwerk zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Factory settings of the local adapter</source>
+        <translation>Werkseinstellungen des lokalen Adapters</translation>
+    </message>
+    <message>
+        <source>the local adapter</source>
+        <translation>den lokalen Adapter</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Restarting %1...</source>
+        <translation>%1 wird neu gestartet ...</translation>
+    </message>
+    <message>
+        <source>The local adapter leaves your private network and returns to the public factory network &quot;HomePlugAV&quot;. Adapters that stay on your private network no longer reach it.
+
+Restore the factory settings?</source>
+        <translation>Der lokale Adapter verlässt Ihr privates Netzwerk und kehrt in das öffentliche Werksnetzwerk „HomePlugAV“ zurück. Adapter, die in Ihrem privaten Netzwerk bleiben, erreichen ihn nicht mehr.
+
+Werkseinstellungen wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Factory settings</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Restoring the factory settings of the local adapter...</source>
+        <translation>Die Werkseinstellungen des lokalen Adapters werden wiederhergestellt ...</translation>
+    </message>
+    <message>
+        <source>No HomePlug AV adapter is connected to this card.</source>
+        <translation>An dieser Karte ist kein HomePlug-AV-Adapter angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1: done, the adapter answered again (firmware %2).</source>
+        <translation>%1: erledigt, der Adapter antwortet wieder (Firmware %2).</translation>
+    </message>
 </context>
 <context>
     <name>corvane::link</name>

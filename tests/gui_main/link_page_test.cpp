@@ -2,7 +2,7 @@
 // the rates and counters it shows for a station, read on its own worker
 // thread; its refusal while another operation holds the device lock; the
 // plot saved as PNG. And a station restarted from afar leaving the lists and
-// coming back under its name.
+// coming back under its name. Restart and Factory Settings from the page.
 #include <gtest/gtest.h>
 
 #include <QChartView>
@@ -21,6 +21,7 @@
 #include "diagnostics/link_page.h"
 #include "main_page_bench.h"
 #include "upgrade/adapter_care.h"
+#include "security/keys.h"
 #include "sim/av_device.h"
 
 namespace corvane::test {
@@ -30,7 +31,7 @@ const Mac kStation{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x03};  // 132 Mbit/s out, 120 
 
 class LinkPageTest : public ::testing::Test {
  protected:
-  LinkPageTest() : bench(folder, "home-av") {
+  explicit LinkPageTest(const char* scenario = "home-av") : bench(folder, scenario) {
     bench.fullSteps(2);
     page = std::make_unique<diagnostics::LinkPage>(diagnostics::LinkPageContext{
         bench.core->layer, bench.core->discovery, bench.core->database, bench.session->deviceLock(), bench.ui,
@@ -90,7 +91,7 @@ TEST_F(LinkPageTest, RefreshPlotsBothToneMapsWithTheScenariosRatesAndTheCounters
   EXPECT_EQ(image.size(), page->chartView()->size() * page->chartView()->devicePixelRatio());
 }
 
-TEST_F(LinkPageTest, RefreshIsRefusedWhileAnotherOperationHoldsTheDeviceLock) {
+TEST_F(LinkPageTest, RefreshAndRestartAreRefusedWhileAnotherOperationHoldsTheDeviceLock) {
   choose(kStation);
   // The lock allows nesting on one thread: another operation holds it on another.
   std::promise<void> held, done;
@@ -101,11 +102,13 @@ TEST_F(LinkPageTest, RefreshIsRefusedWhileAnotherOperationHoldsTheDeviceLock) {
   });
   held.get_future().wait();
   page->refresh();
+  page->restartButton()->click();
   done.set_value();
   other.join();
   EXPECT_FALSE(page->reading());
-  ASSERT_EQ(bench.ui.messages().size(), 1u);
-  EXPECT_EQ(bench.ui.messages()[0].text, link::kDeviceBusyText);
+  ASSERT_EQ(bench.ui.messages().size(), 2u);
+  for (const RecordedMessage& message : bench.ui.messages()) EXPECT_EQ(message.text, link::kDeviceBusyText);
+  EXPECT_EQ(bench.network().scenario().avDevice(kStation)->rebootCount(), 0);
   EXPECT_EQ(page->transmitSeries()->count(), 0);
 }
 
@@ -137,6 +140,57 @@ bool presentIn(MainPageBench& bench, const Mac& mac) {
 }
 
 // A station whose reboot outlasts the scan's patience with silent stations.
+TEST_F(LinkPageTest, RestartRebootsTheChosenStationWhichAnswersAgain) {
+  choose(kStation);
+  auto station = bench.network().scenario().avDevice(kStation);
+  bool shown = false;
+  QObject::connect(page.get(), &diagnostics::LinkPage::careShown, [&](bool ok) { shown = ok; });
+  page->restartButton()->click();
+  EXPECT_FALSE(page->refreshButton()->isEnabled()) << "nothing else starts while it runs";
+  ASSERT_TRUE(waitForReading());
+  EXPECT_TRUE(shown) << page->stateLabel()->text().toStdString();
+  EXPECT_EQ(station->rebootCount(), 1);
+  EXPECT_FALSE(station->rebooting());
+  EXPECT_TRUE(page->refreshButton()->isEnabled());
+  bench.fullSteps(1);
+  EXPECT_TRUE(presentIn(bench, kStation));
+}
+
+class PrivateLinkPageTest : public LinkPageTest {
+ protected:
+  PrivateLinkPageTest() : LinkPageTest("private-av") {}
+  std::shared_ptr<sim::AvDevice> localAdapter() {
+    return bench.network().scenario().avDevice(
+        bench.core->discovery.localDevice(bench.core->discovery.currentCard()).deviceMac);
+  }
+};
+
+TEST_F(PrivateLinkPageTest, FactorySettingsAskFirstAndOnYesPutTheLocalAdapterOnThePublicKey) {
+  auto local = localAdapter();
+  ASSERT_TRUE(local);
+  const security::KeyBlock publicKey = security::defaultNetworkKey(security::Family::Av);
+  const security::KeyBlock privateKey = local->nmk();
+  ASSERT_NE(privateKey, publicKey);
+
+  bench.ui.queueAnswer(MessageAnswer::No);
+  page->factoryButton()->click();
+  ASSERT_EQ(bench.ui.messages().size(), 1u);
+  EXPECT_EQ(bench.ui.messages()[0].buttons, MessageButtons::YesNo);
+  EXPECT_NE(bench.ui.messages()[0].text.find("public"), std::string::npos) << bench.ui.messages()[0].text;
+  EXPECT_FALSE(page->reading());
+  EXPECT_EQ(local->nmk(), privateKey);
+  EXPECT_EQ(local->rebootCount(), 0);
+
+  bool shown = false;
+  QObject::connect(page.get(), &diagnostics::LinkPage::careShown, [&](bool ok) { shown = ok; });
+  bench.ui.queueAnswer(MessageAnswer::Yes);
+  page->factoryButton()->click();
+  ASSERT_TRUE(waitForReading());
+  EXPECT_TRUE(shown) << page->stateLabel()->text().toStdString();
+  EXPECT_EQ(local->nmk(), publicKey);
+  EXPECT_EQ(local->rebootCount(), 1);
+}
+
 constexpr char kSlowRebootNetwork[] = R"({"name": "slow reboot", "cards": [{}], "devices": [
   {"family": "av", "card": 0, "mac": "00:B0:52:5C:A0:01", "password": "KQWJ-RMTB-HZEX-PLNA"},
   {"family": "av", "mac": "00:B0:52:5C:A0:03", "password": "NBZE-WQJA-LHPT-CVRY", "rebootMs": 60000}],

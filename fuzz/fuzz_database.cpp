@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the input as a device database file. Whatever it holds, the load must
 // not crash, and a state that loaded must save to a file that loads back to
-// the same state (the first save's bytes equal the second's).
+// the same state (the first save's bytes equal the second's); a database
+// recovered from a wrong record count loads back as a sound one.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   fuzz::writeInput(path, first.saved.data(), first.saved.size());
   const Loaded second = load(path);
-  fuzz::require(second.result == first.result, "a saved database loads the same way");
+  // A database whose wrong record count was recovered from saves with the right count.
+  const bool repaired = first.result == store::LoadResult::CountRefused && second.result == store::LoadResult::Loaded;
+  fuzz::require(second.result == first.result || repaired, "a saved database loads the same way, or sound once repaired");
   fuzz::require(second.saved == first.saved, "a saved database loads back to the same state");
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli_scan/programs.h"
+#include "hostile/attacker_thread.h"
 #include "hostile/quick_scan.h"
 #include "link/pcap_backend.h"
 #include "mme/frame_layout.h"
@@ -61,43 +62,25 @@ Bytes stationList(const std::vector<Mac>& stations, std::size_t stated, std::siz
   return frame;
 }
 
-// A thread in the attacker's namespace sending the forger's frames until stopped.
+// Sends the forger's frames from the attacker's namespace until stopped.
 class Forger {
  public:
   Forger(const BridgedSegment& segment, std::function<Bytes(long)> make)
-      : netns_(segment.attackerNamespace()), interface_(segment.attackerEnd()), make_(std::move(make)) {}
-  ~Forger() { stop(); }
-  bool start() {
-    thread_ = std::thread([this] { run(); });
-    while (state_.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return state_.load() > 0;
-  }
+      : thread_(segment.attackerNamespace(), segment.attackerEnd(),
+                [this, make = std::move(make)](link::RawHandle& handle, long n) {
+                  const Bytes frame = make(n);
+                  if (handle.send(frame.data(), frame.size())) ++sent_;
+                  std::this_thread::sleep_for(kSendGap);
+                }) {}
+  bool start() { return thread_.start(); }
   long stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    thread_.stop();
     return sent_;
   }
 
  private:
-  void run() {
-    EnterNamespace inside(netns_);
-    link::PcapBackend backend;
-    link::OpenError error;
-    auto handle = inside.ok() ? backend.open(interface_, link::OpenParams{}, error) : nullptr;
-    state_ = handle ? 1 : -1;
-    for (long n = 0; handle && !stop_; ++n) {
-      const Bytes frame = make_(n);
-      if (handle->send(frame.data(), frame.size())) ++sent_;
-      std::this_thread::sleep_for(kSendGap);
-    }
-  }
-
-  std::string netns_, interface_;
-  std::function<Bytes(long)> make_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> state_{0};
-  long sent_ = 0;
+  std::atomic<long> sent_{0};
+  AttackerThread thread_;  // last: stopped before sent_ goes
 };
 
 struct ForgedMode {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli_scan/programs.h"
+#include "hostile/attacker_thread.h"
 #include "hostile/flood.h"
 #include "hostile/quick_scan.h"
 #include "link/adapter_table.h"
@@ -162,61 +163,39 @@ TEST(HostileLan, CardCaptureHoldsABurstOfFrames) {
 class RogueLocalAdapter {
  public:
   RogueLocalAdapter(std::string netns, std::string interface, const Mac& card)
-      : netns_(std::move(netns)), interface_(std::move(interface)), card_(card) {}
-  ~RogueLocalAdapter() { stop(); }
-
-  bool start() {
-    thread_ = std::thread([this] { run(); });
-    while (state_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return state_ > 0;
-  }
+      : claim_(makeClaim(card)),
+        thread_(std::move(netns), std::move(interface), [this](link::RawHandle& handle, long) { step(handle); }) {}
+  bool start() { return thread_.start(); }
   // How many set-key requests reached the rogue.
   int stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    thread_.stop();
     return setKeysReceived_;
   }
   static constexpr Mac kAddress{0x00, 0xB0, 0x52, 0x66, 0x66, 0x66};
 
  private:
-  void run() {
-    EnterNamespace inside(netns_);
-    link::PcapBackend backend;
-    link::OpenError error;
-    auto handle = inside.ok() ? backend.open(interface_, link::OpenParams{}, error) : nullptr;
-    if (!handle) {
-      state_ = -1;
-      return;
-    }
-    state_ = 1;
+  static Bytes makeClaim(const Mac& card) {
     Bytes body{0x00, 0x03, 17};
     const std::string text = "INT6400-MAC-ROGUE";
     body.insert(body.end(), text.begin(), text.end());
-    const Bytes claim = mme::testing::avFrame(mme::kMsgGetVersion | mme::kConfirmBit, body, 96, kAddress, card_);
+    return mme::testing::avFrame(mme::kMsgGetVersion | mme::kConfirmBit, body, 96, kAddress, card);
+  }
+  void step(link::RawHandle& handle) {
     const link::FrameSink listen = [this](const std::uint8_t* frame, std::size_t length) {
       const bool setKey = length > 16 && frame[12] == 0x88 && frame[13] == 0xE1 &&
                           (frame[15] | frame[16] << 8) == mme::kMsgSetKey;
       if (setKey && macFromBytes(frame) == kAddress) ++setKeysReceived_;
     };
-    while (!stop_) {
-      handle->send(claim.data(), claim.size());
-      handle->dispatch(0, listen);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    handle.send(claim_.data(), claim_.size());
+    handle.dispatch(0, listen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
-  std::string netns_, interface_;
-  Mac card_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> state_{0};
+  const Bytes claim_;
   std::atomic<int> setKeysReceived_{0};
+  AttackerThread thread_;  // last: stopped before the rest goes
 };
 
-// The rogue, the simulated home network and the program each in a namespace
-// of their own on one bridge: set-network must not send the key to the rogue
-// (it sees two local adapters, or a claimant whose parameter block never
-// answers) and fails; the adapter keeps the public network.
 TEST(HostileLan, ARogueLocalAdapterOnTheLanGetsNoKey) {
   if (!isRoot()) GTEST_SKIP() << "needs root (network namespaces)";
   BridgedSegment lan("rg");

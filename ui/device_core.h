@@ -3,10 +3,11 @@
 // The device layers behind the pages for one run of the main window: the
 // message layer, discovery with the per-card tables, the device database in
 // the working folder and the vendor table, wired to the session's automatic
-// scanning switch. The GUI makes one after start-up; tests make one on a
-// simulated network. No Qt.
+// scanning switch, and the device worker that runs their exchanges. The
+// GUI makes one after start-up; tests make one on a simulated network. No Qt.
 #include <string>
 
+#include "app/device_worker.h"
 #include "app/session.h"
 #include "discovery/discovery.h"
 #include "mme/message_layer.h"
@@ -32,6 +33,8 @@ class DeviceCore {
   mme::MessageLayer layer;
   discovery::Discovery discovery;
   SharedPageState shared;
+  // Last: it stops, and its work on the members above ends, before they go.
+  app::DeviceWorker worker;
 };
 
 }  // namespace corvane::ui

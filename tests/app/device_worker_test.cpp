@@ -35,10 +35,10 @@ TEST(DeviceWorker, RunsPostedWorkInOrderOnItsOwnThread) {
 }
 
 TEST(DeviceWorker, ASecondOperationIsRefusedWhileOneRunsAndCancelReachesTheFirst) {
-  DeviceWorker worker;
   std::atomic<bool> started{false};
   std::vector<std::string> steps;
   std::mutex stepsMutex;
+  DeviceWorker worker;  // after what its work uses: it stops first
   worker.setStateObserver([&](const WorkerState& state) {
     std::lock_guard hold(stepsMutex);
     steps.push_back(state.operationRunning ? state.operationName + ": " + state.step : "idle");
@@ -66,13 +66,16 @@ TEST(DeviceWorker, ASecondOperationIsRefusedWhileOneRunsAndCancelReachesTheFirst
   EXPECT_TRUE(finishedRan);
   EXPECT_LT(formsTried, 100);
   EXPECT_FALSE(worker.operationRunning());
-  std::lock_guard hold(stepsMutex);
-  ASSERT_GE(steps.size(), 3u);
-  EXPECT_EQ(steps.front(), "Password: ");
-  EXPECT_EQ(steps[1], "Password: form 0");
-  EXPECT_EQ(steps.back(), "idle");
+  {
+    std::lock_guard hold(stepsMutex);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front(), "Password: ");
+    EXPECT_EQ(steps[1], "Password: form 0");
+    EXPECT_EQ(steps.back(), "idle");
+  }
   // Once it ended, the next operation may start.
   EXPECT_NE(worker.startOperation("Other", [](OperationControl&) {}), nullptr);
+  worker.waitIdle();
 }
 
 TEST(DeviceWorker, TicksRunWhileEnabledAndNeverBesideATask) {

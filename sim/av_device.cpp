@@ -246,7 +246,7 @@ AvDevice::AvDevice(const AvDeviceConfig& config, Clock& clock)
                                                        : config.firmwareText.substr(0, kMaxVersionText);
   firmware_ = makeFirmwareImage(text);
   firmwareText_ = text;
-  pib_ = makeParameterBlock(mac_, nmk_);
+  pib_ = makeParameterBlock(mac_, nmk_, config.pibMajor, config.pibMinor);
 }
 
 std::shared_ptr<AvDevice> makeAvDevice(const AvDeviceConfig& config, Clock& clock) {

@@ -294,7 +294,8 @@ int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) 
   ParameterBlock parameterBlock;
   const int check = parameterBlock.attachParameterBlock(block);
   std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
-  if ((check != kPibOk && check != kPibNotVersion33) || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
+  // Only the one layout whose rules were checked says where the key is: a block of another version gives none.
+  if (check != kPibOk || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
   std::copy(nmk.begin(), nmk.end(), key.begin());
   return 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "discovery/network_identification.h"
 #include "discovery/parameter_block.h"
 #include "mme/frame_layout.h"
 
@@ -179,7 +180,14 @@ bool Discovery::runFullScanStep() {
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
     // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-    if (!readNetworkKey(av, turbo, key)) return endFullStep(true);
+    if (!readNetworkKey(av, turbo, key)) {
+      // No key ever read for this card: its network is not known, whatever
+      // the first detection put there.
+      CardNetwork& network = currentNetwork();
+      if (av && network.networkKey == decltype(network.networkKey){})
+        setFixedText(network.networkName, kUnknownNetworkName);
+      return endFullStep(true);
+    }
     // A second device that claimed the card meanwhile: its network is nobody's to name.
     dropContestedLocalDevices();
     if (localPresent()) nameNetwork(av, record, existed, key);

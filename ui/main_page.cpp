@@ -344,7 +344,7 @@ StatusFacts MainPage::statusFacts() const {
   const auto at = static_cast<std::size_t>(card);
   facts.cardsListed = s.adapterCount > 0;
   facts.notPermitted = s.captureNotPermitted;
-  facts.permissionFix = QString::fromStdString(link::permissionFixLine(core_.session.permissionAdvice()));
+  facts.permissionFix = translatedMessage(link::permissionFixLine(core_.session.permissionAdvice()));
   facts.localPresent = currentLocal().present != 0;
   facts.networkName = QString::fromStdString(std::string(discovery::fixedText(currentNetwork().networkName)));
   facts.publicNetwork = s.publicNetwork;

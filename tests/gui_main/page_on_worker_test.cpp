@@ -204,8 +204,9 @@ TEST(PageOnWorker, ADeviceRemovedWhileItsRowIsEditedEndsTheEdit) {
 }
 
 // The worker ticks on its own timer, a full step every few milliseconds,
-// while the user renames, deletes and sorts on the page. Nothing of the
-// worker's is read on this thread until the ticks stop.
+// while the user renames one device, deletes the others (the scan finds them
+// again) and sorts, on the page. Nothing of the worker's is read on this
+// thread until the ticks stop.
 TEST(PageOnWorker, RenamesDeletesAndSortsWhileTheWorkerScansOnItsOwnTicks) {
   TempDir folder;
   store::Preferences prefs = store::defaultPreferences();
@@ -221,32 +222,32 @@ TEST(PageOnWorker, RenamesDeletesAndSortsWhileTheWorkerScansOnItsOwnTicks) {
     clock.start();
     while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
   };
-  constexpr int kRounds = 8;
-  QString lastName;
-  for (int round = 0; round < kRounds; ++round) {
+  QString kept;  // the last name the row took (an edit its row's refresh ended takes none)
+  for (int round = 0; round < 8; ++round) {
     spin(20);
-    if (list.topLevelItemCount() == 0) continue;
-    const Mac first = *parseMac(list.macTextOfRow(0).toStdString());
-    lastName = QString("Room %1").arg(round);
-    if (QLineEdit* editor = startEditing(page, first, lastName)) pressEnter(editor);
-    if (list.topLevelItemCount() >= 2) {
-      const auto last = parseMac(list.macTextOfRow(list.topLevelItemCount() - 1).toStdString());
-      if (const int index = page.snapshot()->records.findRecordByMac(*last)) bench.core->shared.deleteRecord(index);
-    }
+    const QString name = QString("Room %1").arg(round);
+    if (list.findRowByMac(kStation2) >= 0)
+      if (QLineEdit* editor = startEditing(page, kStation2, name)) {
+        pressEnter(editor);
+        if (shownName(list, kStation2) == name) kept = name;
+      }
+    const Mac other = round % 2 ? kStation3 : Mac{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x04};
+    if (const int index = page.snapshot()->records.findRecordByMac(other); index && list.findRowByMac(other) >= 0)
+      bench.core->shared.deleteRecord(index);
     emit list.columnClicked(round % 2 ? kRateColumn : kNameColumn);
   }
   spin(50);
   bench.core->worker.setManualTicks(true);
   bench.settle();
 
-  ASSERT_FALSE(lastName.isEmpty());
-  const int renamed = bench.core->database.findRecordByName(lastName.toStdString());
-  ASSERT_NE(renamed, 0) << "the last rename was kept";
-  EXPECT_EQ(page.snapshot()->records.findRecordByName(lastName.toStdString()), renamed);
-  EXPECT_TRUE(bench.ui.messages().empty()) << bench.ui.messages()[0].text;
+  ASSERT_FALSE(kept.isEmpty()) << "no rename was made";
+  EXPECT_EQ(recordName(bench.core->database, kStation2), kept.toStdString());
+  EXPECT_EQ(page.snapshot()->records.findRecordByMac(kStation2), bench.core->database.findRecordByMac(kStation2));
+  EXPECT_TRUE(bench.ui.messages().empty());
   // The scan finds the deleted devices again, with records of their own.
   bench.fullSteps(2);
   EXPECT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(shownName(list, kStation2), kept);
   for (int row = 0; row < list.topLevelItemCount(); ++row)
     EXPECT_NE(page.snapshot()->records.findRecordByMacText(list.macTextOfRow(row).toStdString()), 0);
 }

@@ -307,7 +307,7 @@ StatusFacts MainPage::statusFacts() {
   const int card = core_.discovery.currentCard();
   facts.cardsListed = link.adapterCount() > 0;
   facts.notPermitted = link.captureNotPermitted();
-  facts.permissionFix = QString::fromStdString(link::permissionFixLine(core_.session.permissionAdvice()));
+  facts.permissionFix = translatedMessage(link::permissionFixLine(core_.session.permissionAdvice()));
   facts.localPresent = currentLocal().present != 0;
   const std::string name(discovery::fixedText(currentNetwork().networkName));
   facts.networkName = QString::fromStdString(name);

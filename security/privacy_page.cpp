@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -29,9 +28,6 @@ constexpr char kLocalOnlyText[] =
 constexpr char kAllDevicesText[] =
     QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "ALL devices whose Password has been entered.\n(They communicate together but are isolated from devices "
     "with a different network name)");
-// The network-change refresh waits for the device lock this often, this long.
-constexpr int kRefreshRetryMs = 50;
-constexpr int kRefreshTries = 100;
 
 QLabel* wrappedLabel(const char* text, QWidget* parent) {
   auto* label = new QLabel(PrivacyPage::tr(text), parent);
@@ -202,7 +198,8 @@ void PrivacyPage::applyName(bool allDevices) {
 }
 
 void PrivacyPage::applied(const std::shared_ptr<Applied>& result, bool scanWasOn) {
-  refreshAfterNetworkChange(kRefreshTries);
+  // The Main page's refresh is a command to the worker: it queues behind this operation.
+  if (services_.networkChangeRefresh) services_.networkChangeRefresh();
   if (services_.setAutoScan) services_.setAutoScan(scanWasOn);
   if (!services_.tellResult || !result->proceed) return;
   const QString name = QString::fromStdString(result->name);
@@ -225,20 +222,6 @@ void PrivacyPage::applied(const std::shared_ptr<Applied>& result, bool scanWasOn
                .arg(result->outcome.records);
   }
   services_.tellResult(text.toStdString());
-}
-
-// The Main page's refresh reads the tables the worker writes: under the
-// device lock, which an operation that follows may hold a while.
-void PrivacyPage::refreshAfterNetworkChange(int triesLeft) {
-  if (!services_.networkChangeRefresh) return;
-  std::unique_lock hold(services_.keys->deviceLock(), std::try_to_lock);
-  if (hold.owns_lock()) {
-    services_.networkChangeRefresh();
-    return;
-  }
-  // Given up: the next full step records the network all the same.
-  if (triesLeft > 1)
-    QTimer::singleShot(kRefreshRetryMs, this, [this, triesLeft] { refreshAfterNetworkChange(triesLeft - 1); });
 }
 
 }  // namespace corvane::security

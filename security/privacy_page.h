@@ -68,7 +68,6 @@ class PrivacyPage final : public app::Page {
   void showDefaultName(const char* name);
   void applyName(bool allDevices);
   void applied(const std::shared_ptr<Applied>& result, bool scanWasOn);
-  void refreshAfterNetworkChange(int triesLeft);
   void showCardNetworkName();
   bool localPresent() const;
 

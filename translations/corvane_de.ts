@@ -931,6 +931,10 @@ Nicht versucht: %3</translation>
         <source>--- not entered ---</source>
         <translation>--- nicht eingegeben ---</translation>
     </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Suchlauf</translation>
+    </message>
 </context>
 <context>
     <name>corvane::ui::AboutPage</name>
@@ -1072,6 +1076,14 @@ Nicht versucht: %3</translation>
     <message>
         <source>Attention!</source>
         <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>%1...</source>
+        <translation>%1 ...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1240,6 +1252,10 @@ Nicht versucht: %3</translation>
     <message>
         <source>Interface: %1, adapter %2 %3, chip %4</source>
         <translation>Schnittstelle: %1, Adapter %2 %3, Chip %4</translation>
+    </message>
+    <message>
+        <source>Two devices answer as the adapter of this card, %1 and %2: unplug the one that does not belong here, then press Scan (F5).</source>
+        <translation>Zwei Geräte melden sich als Adapter dieser Karte, %1 und %2: Trennen Sie das Gerät, das nicht hierher gehört, und drücken Sie dann auf „Suchen“ (F5).</translation>
     </message>
 </context>
 <context>

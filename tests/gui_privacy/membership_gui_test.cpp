@@ -55,6 +55,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
     answerPasswordDialog(password);
     main.passwordButton()->click();
     gui->runner().waitUntilDone();
+    bench.settle();  // the list draws the password from the worker's next snapshot
     EXPECT_EQ(list.topLevelItem(row)->text(passwordSection).toStdString(), ui::maskPassword(password));
   }
   EXPECT_TRUE(bench.ui.messages().empty()) << "AV passwords are stored without a check";

@@ -135,8 +135,8 @@ void MainPage::createPage() {
 
   // Loading the database and the first scan are the worker's.
   const store::ColumnLayout created = remoteList_->captureColumnLayout(store::ColumnLayout{});
+  // The Diagnostics page's lists follow with the first snapshot.
   command([created, autoScan = autoScanPreference()](MainPageWork& work) { work.start(created, autoScan); });
-  if (context_.hooks.fillDiagnosticsLists) context_.hooks.fillDiagnosticsLists();
 }
 
 void MainPage::buildControls() {

@@ -110,15 +110,18 @@ bool simAnswers(link::CaptureBackend& backend) {
 double measuredRoundTripMs(link::CaptureBackend& backend) {
   constexpr int kExchanges = 21;
   ScanStack probe(backend, SystemClock::instance());
-  std::lock_guard hold(probe.lock);
-  if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return 0;
   std::vector<double> times;
-  mme::AvResult confirmation;
-  for (int i = 0; i < kExchanges; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
-    if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) times.push_back(secondsSince(start) * kMsPerSecond);
-  }
+  probe.call([&] {
+    std::lock_guard hold(probe.lock);
+    if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return;
+    mme::AvResult confirmation;
+    for (int i = 0; i < kExchanges; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation))
+        times.push_back(secondsSince(start) * kMsPerSecond);
+    }
+  });
   if (times.empty()) return 0;
   std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
   return times[times.size() / 2];

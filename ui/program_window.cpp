@@ -16,7 +16,8 @@ ProgramWindow::ProgramWindow(app::Session& session, TimerChanged timerChanged)
       diagnostics_(diagnosticsServices(), diagnostics::currentHostInfo(session.programPath()), session.ui()),
       localDevice_(core_.discovery),
       upgrades_(upgrade::UpgradeEnvironment{core_.layer, session.deviceLock(), session.autoScan(), session.ui(),
-                                            localDevice_, session.folders().workingFolder}),
+                                            localDevice_, session.folders().workingFolder, {}, {},
+                                            &core_.worker}),
       membership_(session, core_) {
   core_.discovery.services.timerChanged = std::move(timerChanged);
   window_ = std::make_unique<app::MainWindow>(QString::fromUtf8(session.preferences().programTitle),

@@ -11,18 +11,23 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
 
-// The request's exchange on the current card; the answering frame, or empty.
-std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request) {
+// The request's exchange on the current card; the answering frame, or empty
+// (also when a stop request ended the wait, or came before it).
+std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request,
+                                       const StopFn& stop) {
   mme::AvResult confirm;
-  if (request.empty()) return {};
-  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm).answered()) return {};
+  if (request.empty() || (stop && stop())) return {};
+  mme::ExchangeOptions options;
+  options.stopRequested = stop;
+  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm, options).answered())
+    return {};
   return layer.lastConfirmFrame();
 }
 
 const Mac& sourceOf(mme::MessageLayer& layer) { return layer.link().cardMac(layer.hooks().currentCard()); }
 
 bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
-                   int& roundTrips) {
+                   int& roundTrips, const StopFn& stop) {
   out = DirectionQuality{};
   out.bitsPerCarrier.assign(mme::kCarrierCount, 0.0);
   std::size_t slots = 1;
@@ -30,7 +35,7 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
     Buffer buffer{};
     const std::size_t length = mme::encodeToneMapRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, type,
                                                          station, static_cast<std::uint8_t>(slot));
-    const auto answer = exchange(layer, std::span(buffer.data(), length));
+    const auto answer = exchange(layer, std::span(buffer.data(), length), stop);
     mme::ToneMap map;
     if (mme::decodeToneMap(answer, static_cast<std::uint16_t>(type | mme::kConfirmBit), map) != mme::DecodeStatus::Ok ||
         map.status != 0 || map.slot != slot || map.toneMapsInUse == 0)
@@ -55,29 +60,36 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
 
 }  // namespace
 
-LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station) {
+LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station, const StopFn& stopRequested) {
   LinkQualityRead read;
   LinkQuality& q = read.quality;
   q.station = station;
-  if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips)) {
+  auto stopped = [&] {
+    read.stopped = stopRequested && stopRequested();
+    return read.stopped;
+  };
+  if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips, stopRequested)) {
+    if (stopped()) return read;
     read.error = "The local adapter gave no transmit tone map for " + formatMac(station) +
                  ". Is the station on the same network, and is it on?";
     return read;
   }
-  if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips)) {
+  if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips, stopRequested)) {
+    if (stopped()) return read;
     read.error = "The local adapter gave no receive tone map for " + formatMac(station) + ".";
     return read;
   }
   Buffer buffer{};
   const std::size_t length = mme::encodeLinkStatsRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, station);
   mme::LinkStats stats;
-  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length)), stats) ==
+  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length), stopRequested), stats) ==
           mme::DecodeStatus::Ok &&
       stats.status == 0) {
     q.countersRead = true;
     q.counters = stats.counters;
     ++q.roundTrips;
   }
+  if (stopped()) return read;
   read.ok = true;
   return read;
 }

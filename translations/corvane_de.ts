@@ -178,6 +178,14 @@ Möchten Sie es wirklich löschen?</translation>
         <source>Remote device &amp;history (log)</source>
         <translation>Verlauf der entfernten &amp;Geräte (Protokoll)</translation>
     </message>
+    <message>
+        <source>Building the report...</source>
+        <translation>Der Bericht wird erstellt ...</translation>
+    </message>
+    <message>
+        <source>Building the diagnostics report</source>
+        <translation>Diagnosebericht erstellen</translation>
+    </message>
 </context>
 <context>
     <name>corvane::diagnostics::LinkPage</name>

@@ -66,7 +66,7 @@ app::PageFactories ProgramWindow::pageFactories() {
     if (mainPage_) mainPage_->networkChangeRefresh();
   });
   factories.diagnostics = diagnostics::diagnosticsPageFactory(
-      {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder});
+      {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder, &core_.worker});
   factories.about = [this, pictures](QWidget* parent) {
     return new AboutPage(AboutPageContext{session_.preferences(), session_.autoScan(), core_.shared, session_.ui(),
                                           pictures},

@@ -388,6 +388,38 @@ Werkseinstellungen wiederherstellen?</translation>
         <source>Another operation is in progress. Please wait until it has finished.</source>
         <translation>Ein anderer Vorgang läuft gerade. Bitte warten Sie, bis er beendet ist.</translation>
     </message>
+    <message>
+        <source>Only members of the group &quot;%1&quot; may capture on the network cards. Join it with
+  sudo adduser $USER %1
+then log out and log in again.</source>
+        <translation>Nur Mitglieder der Gruppe „%1“ dürfen auf den Netzwerkkarten mitschneiden. Treten Sie ihr bei mit
+  sudo adduser $USER %1
+und melden Sie sich dann ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>The capture helper has no capture capability yet. Give it the one it needs, once:
+  sudo setcap cap_net_raw+ep %1</source>
+        <translation>Der Mitschnitt-Helfer hat noch keine Berechtigung zum Mitschneiden. Geben Sie ihm einmalig die nötige:
+  sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>No capture helper is installed. Run the program as root, or give it the capture capability:
+  sudo setcap cap_net_raw+ep %1</source>
+        <translation>Es ist kein Mitschnitt-Helfer installiert. Starten Sie das Programm als root oder geben Sie ihm die Berechtigung zum Mitschneiden:
+  sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>join the group %1 (sudo adduser $USER %1), then log in again</source>
+        <translation>der Gruppe %1 beitreten (sudo adduser $USER %1), dann neu anmelden</translation>
+    </message>
+    <message>
+        <source>once: sudo setcap cap_net_raw+ep %1</source>
+        <translation>einmalig: sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>run as root, or once: sudo setcap cap_net_raw+ep %1</source>
+        <translation>als root starten oder einmalig: sudo setcap cap_net_raw+ep %1</translation>
+    </message>
 </context>
 <context>
     <name>corvane::qos</name>
@@ -402,6 +434,34 @@ Werkseinstellungen wiederherstellen?</translation>
     <message>
         <source>Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.</source>
         <translation>Geben Sie eine MAC-Adresse als sechs Paare hexadezimaler Ziffern mit Doppelpunkten dazwischen ein, z. B. 00:B0:52:12:34:56.</translation>
+    </message>
+    <message>
+        <source>No rule sent: int6krule is not in the Toolkit folder</source>
+        <translation>Keine Regel gesendet: int6krule fehlt im Toolkit-Ordner</translation>
+    </message>
+    <message>
+        <source>Refresh %1</source>
+        <translation>Aktualisiere %1</translation>
+    </message>
+    <message>
+        <source>Setting %1</source>
+        <translation>Setze %1</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niedrig</translation>
     </message>
 </context>
 <context>
@@ -619,6 +679,84 @@ Please check the password and that the device is plugged in.</source>
         <translation>Kein neues Gerät ist Ihrem Netzwerk beigetreten.
 Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     </message>
+    <message>
+        <source>Looking for the device %1</source>
+        <translation>Das Gerät %1 wird gesucht</translation>
+    </message>
+    <message>
+        <source>Checking the password of %1 (form %2 of %3)</source>
+        <translation>Das Kennwort von %1 wird geprüft (Schreibweise %2 von %3)</translation>
+    </message>
+    <message>
+        <source>Looking for the device with this password (form %1 of %2)</source>
+        <translation>Das Gerät mit diesem Kennwort wird gesucht (Schreibweise %1 von %2)</translation>
+    </message>
+    <message>
+        <source>Putting %1 on the network</source>
+        <translation>%1 wird in das Netzwerk aufgenommen</translation>
+    </message>
+    <message>
+        <source>Putting the local device back on its network</source>
+        <translation>Das lokale Gerät wird wieder in sein Netzwerk gesetzt</translation>
+    </message>
+    <message>
+        <source>Sending the network key to the device with this password</source>
+        <translation>Der Netzwerkschlüssel wird an das Gerät mit diesem Kennwort gesendet</translation>
+    </message>
+    <message>
+        <source>Waiting for the device to join the network</source>
+        <translation>Warten, bis das Gerät dem Netzwerk beitritt</translation>
+    </message>
+    <message>
+        <source>Storing the password of %1</source>
+        <translation>Das Kennwort von %1 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>Set Device Password</source>
+        <translation>Gerätekennwort festlegen</translation>
+    </message>
+    <message>
+        <source>Add Device to Network</source>
+        <translation>Gerät zum Netzwerk hinzufügen</translation>
+    </message>
+    <message>
+        <source>Setting the network name was cancelled.
+Joined the network: %1
+Could not be added: %2
+Not tried: %3</source>
+        <translation>Das Festlegen des Netzwerknamens wurde abgebrochen.
+Dem Netzwerk beigetreten: %1
+Nicht hinzugefügt: %2
+Nicht versucht: %3</translation>
+    </message>
+    <message>
+        <source>Setting the network name on %1 (%2 of %3)</source>
+        <translation>Der Netzwerkname wird auf %1 festgelegt (%2 von %3)</translation>
+    </message>
+    <message>
+        <source>Setting the network name on the local device</source>
+        <translation>Der Netzwerkname wird auf dem lokalen Gerät festgelegt</translation>
+    </message>
+    <message>
+        <source>Waiting for the devices to join the network</source>
+        <translation>Warten, bis die Geräte dem Netzwerk beitreten</translation>
+    </message>
+    <message>
+        <source>Set Local Device Only</source>
+        <translation>Nur lokales Gerät festlegen</translation>
+    </message>
+    <message>
+        <source>Set All Devices</source>
+        <translation>Alle Geräte festlegen</translation>
+    </message>
+    <message>
+        <source>Public Network Name</source>
+        <translation>Name des öffentlichen Netzwerks</translation>
+    </message>
+    <message>
+        <source>Asking the local device for its kind</source>
+        <translation>Das lokale Gerät wird nach seiner Art gefragt</translation>
+    </message>
 </context>
 <context>
     <name>corvane::security::AddDeviceDialog</name>
@@ -641,6 +779,18 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>&amp;Password:</source>
         <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; added to the network</source>
+        <translation>„%1“ wurde zum Netzwerk hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Adding &quot;%1&quot; cancelled</source>
+        <translation>Hinzufügen von „%1“ abgebrochen</translation>
+    </message>
+    <message>
+        <source>No device was added</source>
+        <translation>Es wurde kein Gerät hinzugefügt</translation>
     </message>
 </context>
 <context>
@@ -673,16 +823,32 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
         <translation>Gerätekennwort festlegen</translation>
     </message>
     <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-    <message>
         <source>Device:</source>
         <translation>Gerät:</translation>
     </message>
     <message>
         <source>&amp;Password:</source>
         <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Password of %1 stored</source>
+        <translation>Kennwort von %1 gespeichert</translation>
+    </message>
+    <message>
+        <source>Password of %1 verified</source>
+        <translation>Kennwort von %1 bestätigt</translation>
+    </message>
+    <message>
+        <source>Password of %1 refused by the device</source>
+        <translation>Kennwort von %1 vom Gerät abgelehnt</translation>
+    </message>
+    <message>
+        <source>Password check of %1 cancelled</source>
+        <translation>Kennwortprüfung von %1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 was not detected</source>
+        <translation>%1 wurde nicht gefunden</translation>
     </message>
 </context>
 <context>
@@ -755,6 +921,18 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
         <source>Put every device whose password you entered on the network</source>
         <translation>Jedes Gerät, dessen Kennwort Sie eingegeben haben, in das Netzwerk aufnehmen</translation>
     </message>
+    <message>
+        <source>The network name could not be set on the local device</source>
+        <translation>Der Netzwerkname konnte auf dem lokalen Gerät nicht festgelegt werden</translation>
+    </message>
+    <message>
+        <source>Setting the network name &quot;%1&quot; was cancelled: %2 of %3 devices on the network, %4 not tried</source>
+        <translation>Festlegen des Netzwerknamens „%1“ abgebrochen: %2 von %3 Geräten im Netzwerk, %4 nicht versucht</translation>
+    </message>
+    <message>
+        <source>Network name &quot;%1&quot; set on %2 of %3 devices</source>
+        <translation>Netzwerkname „%1“ auf %2 von %3 Geräten festgelegt</translation>
+    </message>
 </context>
 <context>
     <name>corvane::store</name>
@@ -780,6 +958,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>--- not entered ---</source>
         <translation>--- nicht eingegeben ---</translation>
+    </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Suchlauf</translation>
     </message>
 </context>
 <context>
@@ -922,6 +1104,37 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>Attention!</source>
         <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>%1...</source>
+        <translation>%1 ...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::ui::OperationDialog</name>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten ...</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>In Arbeit</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop at the next point where stopping leaves the devices as they should be</source>
+        <translation>An der nächsten Stelle anhalten, an der die Geräte dabei in Ordnung bleiben</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1280,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>Interface: %1, adapter %2 %3, chip %4</source>
         <translation>Schnittstelle: %1, Adapter %2 %3, Chip %4</translation>
+    </message>
+    <message>
+        <source>Two devices answer as the adapter of this card, %1 and %2: unplug the one that does not belong here, then press Scan (F5).</source>
+        <translation>Zwei Geräte melden sich als Adapter dieser Karte, %1 und %2: Trennen Sie das Gerät, das nicht hierher gehört, und drücken Sie dann auf „Suchen“ (F5).</translation>
     </message>
 </context>
 <context>
@@ -1426,22 +1643,6 @@ Die simulierten Netzwerke sind: %2.</translation>
         <translation>HomePlug-AV-Gerät</translation>
     </message>
     <message>
-        <source>Please be patient, this may take some time.</source>
-        <translation>Bitte haben Sie etwas Geduld, das kann dauern.</translation>
-    </message>
-    <message>
-        <source>Working...</source>
-        <translation>In Arbeit ...</translation>
-    </message>
-    <message>
-        <source>Proceeding..</source>
-        <translation>Weiter ...</translation>
-    </message>
-    <message>
-        <source>Completing...</source>
-        <translation>Wird abgeschlossen ...</translation>
-    </message>
-    <message>
         <source>The name &quot;%1&quot; is already taken by the device %2. Please enter another name.</source>
         <translation>Der Name „%1“ ist bereits an das Gerät %2 vergeben. Bitte geben Sie einen anderen Namen ein.</translation>
     </message>
@@ -1482,6 +1683,26 @@ Ein Netzwerkname darf nur einfache ASCII-Zeichen enthalten: Buchstaben A-Z und a
         <translation>%1 kann die Netzwerkkarten nicht öffnen: Diesem Benutzer ist das Mitschneiden roher Frames nicht erlaubt, daher kann kein Powerline-Gerät gefunden werden.
 
 %2</translation>
+    </message>
+    <message>
+        <source>%1: the adapter did not answer. Check that it is plugged in and on.</source>
+        <translation>%1: Der Adapter hat nicht geantwortet. Prüfen Sie, ob er eingesteckt und eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>%1: the adapter refused the request.</source>
+        <translation>%1: Der Adapter hat die Anfrage abgelehnt.</translation>
+    </message>
+    <message>
+        <source>%1: the adapter accepted, but did not answer again within %2 seconds. Wait a little, then scan again.</source>
+        <translation>%1: Der Adapter hat angenommen, aber nicht innerhalb von %2 Sekunden wieder geantwortet. Warten Sie etwas und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>%1: stopped.</source>
+        <translation>%1: abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The local adapter has a %1 chip. This program does not know how to upgrade the firmware of that chip generation, so nothing was written. Use the upgrade tool of the adapter&apos;s maker.</source>
+        <translation>Der lokale Adapter hat einen %1-Chip. Dieses Programm kann die Firmware dieser Chip-Generation nicht aktualisieren, daher wurde nichts geschrieben. Verwenden Sie das Aktualisierungsprogramm des Adapterherstellers.</translation>
     </message>
 </context>
 </TS>

@@ -245,35 +245,42 @@ void LinkPage::restoreFactorySettings() {
 }
 
 void LinkPage::runCare(const QString& what, const QString& doing, CareFn care) {
-  if (running_) return;
-  if (context_.worker.operationRunning()) {
-    refuseBusy();
-    return;
-  }
-  upgrade::LocalTarget local;
-  {
-    // Discovery's state is read under the lock, which is only tried here.
-    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-    if (!hold.owns_lock()) {
-      refuseBusy();
-      return;
-    }
-    const upgrade::DiscoveryLocalDevice device(context_.discovery);
-    if (device.currentFamily() != upgrade::LocalFamily::Av) {
-      context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(), "Information",
-                             MessageIcon::Information);
-      return;
-    }
-    local = upgrade::snapshotTarget(device);
-  }
-  auto result = std::make_shared<upgrade::CareResult>();
+  if (!mayStartWorker()) return;
+  // Discovery's state is the worker's: the local adapter is looked at there.
+  struct Care {
+    bool av = false;
+    upgrade::CareResult result;
+  };
+  auto done = std::make_shared<Care>();
   const QPointer<LinkPage> self(this);
+  discovery::Discovery& discovery = context_.discovery;
   operation_ = context_.worker.startOperation(
       doing.toStdString(),
       [services = upgrade::UpgradeServices(context_.layer, context_.lock, context_.ui,
                                            context_.workingFolder.toStdString()),
-       care = std::move(care), local, result](app::OperationControl&) { *result = care(services, local); },
-      [self, what, result] { onPage(self, [what, result](LinkPage& page) { page.showCare(what, *result); }); });
+       care = std::move(care), &discovery, done](app::OperationControl&) {
+        upgrade::LocalTarget local;
+        {
+          std::lock_guard hold(services.deviceLock);
+          const upgrade::DiscoveryLocalDevice device(discovery);
+          done->av = device.currentFamily() == upgrade::LocalFamily::Av;
+          local = upgrade::snapshotTarget(device);
+        }
+        if (done->av) done->result = care(services, local);
+      },
+      [self, what, done] {
+        onPage(self, [what, done](LinkPage& page) {
+          if (done->av) {
+            page.showCare(what, done->result);
+            return;
+          }
+          page.setWorking(false);
+          page.state_->setText(tr("No HomePlug AV adapter is connected to this card."));
+          page.context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(),
+                                      "Information", MessageIcon::Information);
+          emit page.careShown(false);
+        });
+      });
   if (!operation_) {
     refuseBusy();
     return;

@@ -1549,14 +1549,6 @@ Mit der Aktualisierung ohne Sicherung fortfahren?</translation>
 <context>
     <name>corvane::upgrade::FirmwareUpgradeDialogs</name>
     <message>
-        <source>Reading the firmware type of %1</source>
-        <translation>Firmware-Typ von %1 lesen</translation>
-    </message>
-    <message>
-        <source>Upgrading the firmware of %1</source>
-        <translation>Firmware von %1 aktualisieren</translation>
-    </message>
-    <message>
         <source>Reading the files and keeping a backup of the parameter block of %1</source>
         <translation>Die Dateien werden gelesen und der Parameterblock von %1 wird gesichert</translation>
     </message>
@@ -1569,8 +1561,16 @@ Mit der Aktualisierung ohne Sicherung fortfahren?</translation>
         <translation>Warten, bis %1 nach dem Neustart wieder antwortet</translation>
     </message>
     <message>
-        <source>Reading the files for %1</source>
-        <translation>Die Dateien für %1 werden gelesen</translation>
+        <source>Reading the firmware type of the local adapter</source>
+        <translation>Firmware-Typ des lokalen Adapters lesen</translation>
+    </message>
+    <message>
+        <source>Upgrading the firmware of the local adapter</source>
+        <translation>Firmware des lokalen Adapters aktualisieren</translation>
+    </message>
+    <message>
+        <source>Reading the files</source>
+        <translation>Die Dateien werden gelesen</translation>
     </message>
 </context>
 <context>

@@ -121,12 +121,13 @@ bool FirmwareUpgradeDialogs::readAvConfigBlock() {
   stop_ = false;
   auto probe = std::make_shared<ProbeResult>();
   probe->commitAfterUpgrade = state_.commitAfterUpgrade;
-  const LocalTarget target = snapshotTarget(environment_.device);
   QEventLoop wait;
   const QPointer<QEventLoop> waiting(&wait);
   auto control = worker().startOperation(
-      tr("Reading the firmware type of %1").arg(macText(target.deviceMac)).toStdString(),
-      [services = services(), target, probe](app::OperationControl&) {
+      tr("Reading the firmware type of the local adapter").toStdString(),
+      [this, services = services(), probe](app::OperationControl&) {
+        // Discovery's state is the worker's: the local device is read here.
+        const LocalTarget target = snapshotTarget(environment_.device);
         probe->read = probeUpgradeMode(services, target, probe->commitAfterUpgrade);
       },
       [waiting] {
@@ -169,14 +170,14 @@ bool FirmwareUpgradeDialogs::runAvUpgrade(AvFilesDialog* fileDialog, const AvUpg
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [shown] { if (shown) shown->closeQuietly(); }, Qt::QueuedConnection);
   };
-  const LocalTarget target = snapshotTarget(environment_.device);
-  const QString device = macText(target.deviceMac);
   auto outcome = std::make_shared<std::atomic<UpgradeOutcome>>(UpgradeOutcome::Stopped);
   UpgradeServices s = services();
   auto started = worker().startOperation(
-      tr("Upgrading the firmware of %1").arg(device).toStdString(),
-      [this, shown, s, target, request, hooks, device, outcome](app::OperationControl& c) mutable {
+      tr("Upgrading the firmware of the local adapter").toStdString(),
+      [this, shown, s, request, hooks, outcome](app::OperationControl& c) mutable {
         if (c.cancelRequested()) return;  // cancelled while queued: nothing was sent
+        const LocalTarget target = snapshotTarget(environment_.device);
+        const QString device = macText(target.deviceMac);
         showStep(c, shown, tr("Reading the files and keeping a backup of the parameter block of %1").arg(device));
         s.progress = [this, &c, told = s.progress, shown, device](std::size_t sent, std::size_t planned) {
           if (told) told(sent, planned);
@@ -211,25 +212,17 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
   AvProgressDialog progress(*this, fileDialog);
   const QPointer<AvProgressDialog> shown(&progress);  // this run's: see runAvUpgrade
   const QPointer<FirmwareUpgradeDialogs> self(this);
-  // The upgrade follows the device on a copy; the real one learns where it
-  // ended on this thread.
-  struct TurboRun {
-    explicit TurboRun(FixedLocalDevice start) : device(std::move(start)) {}
-    FixedLocalDevice device;
-    std::atomic<UpgradeOutcome> outcome{UpgradeOutcome::Stopped};
-  };
-  const Mac deviceMac = environment_.device.deviceMac();
-  auto run =
-      std::make_shared<TurboRun>(FixedLocalDevice(environment_.device.currentCard(), LocalFamily::Turbo, deviceMac));
+  auto outcome = std::make_shared<std::atomic<UpgradeOutcome>>(UpgradeOutcome::Stopped);
   UpgradeServices s = services();
   s.stop = nullptr;  // a device in its loader is never left half written
-  const QString device = macText(deviceMac);
   const std::string imagePath = state_.imageFilePath;
   const std::string configPath = state_.configFilePath;
   auto started = worker().startOperation(
-      tr("Upgrading the firmware of %1").arg(device).toStdString(),
-      [this, shown, s, run, device, imagePath, configPath](app::OperationControl& c) mutable {
+      tr("Upgrading the firmware of the local adapter").toStdString(),
+      [this, shown, s, outcome, imagePath, configPath](app::OperationControl& c) mutable {
         if (c.cancelRequested()) return;  // cancelled before the first request: nothing was sent
+        // Discovery's state is the worker's: the upgrade follows the device there.
+        const QString device = macText(environment_.device.deviceMac());
         s.progress = [this, &c, told = s.progress, shown, device](std::size_t sent, std::size_t planned) {
           if (told) told(sent, planned);
           if (sent == 1)
@@ -238,16 +231,14 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
                 Qt::QueuedConnection);
           showStep(c, shown, tr("Writing the firmware to %1: request %2 of %3").arg(device).arg(sent).arg(planned));
         };
-        TurboUpgrade turbo(s, run->device);
+        TurboUpgrade turbo(s, environment_.device);
         const int done = turbo.upgradeTurboLocalDevice(imagePath, configPath);
-        run->outcome.store(done ? UpgradeOutcome::Succeeded : UpgradeOutcome::Failed);
+        outcome->store(done ? UpgradeOutcome::Succeeded : UpgradeOutcome::Failed);
       },
-      [self, shown, run, deviceMac, savedScan] {
-        onGui(self, [shown, run, deviceMac, savedScan](FirmwareUpgradeDialogs& d) {
+      [self, shown, outcome, savedScan] {
+        onGui(self, [shown, outcome, savedScan](FirmwareUpgradeDialogs& d) {
           if (shown) shown->closeQuietly();
-          // The device may have been followed to its loader's address; the next detection replaces it.
-          if (run->device.deviceMac() != deviceMac) d.environment_.device.setDeviceMac(run->device.deviceMac());
-          d.workerEnded(run->outcome.load(), savedScan);
+          d.workerEnded(outcome->load(), savedScan);
         });
       });
   if (!started) {
@@ -256,7 +247,7 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
     return false;
   }
   operation_ = started;
-  progress.showStep(tr("Reading the files for %1").arg(device));
+  progress.showStep(tr("Reading the files"));
   progress.exec();
   return true;
 }

@@ -586,6 +586,10 @@ und melden Sie sich dann ab und wieder an.</translation>
         <source>Priority</source>
         <translation>Priorität</translation>
     </message>
+    <message>
+        <source>Applying the priorities</source>
+        <translation>Prioritäten anwenden</translation>
+    </message>
 </context>
 <context>
     <name>corvane::security</name>

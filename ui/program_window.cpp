@@ -84,7 +84,9 @@ app::PageFactories ProgramWindow::pageFactories() {
                                           pictures},
                          parent);
   };
-  factories.qos = qos::qosPageFactory(session_);
+  qos::QosPageOptions qos;
+  qos.worker = &core_.worker;
+  factories.qos = qos::qosPageFactory(session_, qos);
   return factories;
 }
 

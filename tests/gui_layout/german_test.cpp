@@ -2,7 +2,8 @@
 // The German translation: lupdate finds no text of the sources without its
 // German one, the core's texts are found where the GUI shows them, and with
 // German loaded every page and dialog shows German texts, none clipped, with
-// mnemonics still unique.
+// mnemonics still unique. And English, the source language, has the forms
+// of every text with a count.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -74,30 +75,49 @@ class German : public ::testing::Test {
   }
 };
 
-TEST_F(German, LupdateFindsEveryTextTranslated) {
+// The .ts file as lupdate leaves it after reading the sources, with the
+// options the build's update_translations target gives it; empty when there
+// is no lupdate.
+std::string updatedByLupdate(const std::string& tsFile, const QStringList& moreOptions = {}) {
   const QString lupdate = QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lupdate";
-  if (!std::filesystem::exists(lupdate.toStdString())) GTEST_SKIP() << "no lupdate";
+  if (!std::filesystem::exists(lupdate.toStdString())) return {};
   // A copy: the check must not change the source tree.
   const TempFolder folder;
-  const std::string copy = folder.file("corvane_de.ts");
-  std::filesystem::copy_file(kTsFile, copy);
+  const std::string copy = folder.file(std::filesystem::path(tsFile).filename().string());
+  std::filesystem::copy_file(tsFile, copy);
   // As the build's update_translations target runs it; the include path
   // lets lupdate name each class with its namespace.
   QStringList arguments{"-tr-function-alias", "QT_TR_NOOP+=CORVANE_TEXT", "-locations", "none", "-no-obsolete",
                         "-I", CORVANE_SOURCE_DIR};
+  arguments << moreOptions;
   std::ifstream sources(std::string(CORVANE_BINARY_DIR) + "/translated_sources.txt");
   for (std::string line; std::getline(sources, line);)
     if (!line.empty()) arguments << QString::fromStdString(line);
   arguments << "-ts" << QString::fromStdString(copy);
   QProcess run;
   run.start(lupdate, arguments);
-  ASSERT_TRUE(run.waitForFinished(120'000));
-  ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-  const std::string updated = readText(copy);
+  EXPECT_TRUE(run.waitForFinished(120'000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  return readText(copy);
+}
+
+TEST_F(German, LupdateFindsEveryTextTranslated) {
+  const std::string updated = updatedByLupdate(kTsFile);
+  if (updated.empty()) GTEST_SKIP() << "no lupdate";
   EXPECT_EQ(updated.find("type=\"unfinished\""), std::string::npos) << "texts without German: run the "
                                                                         "update_translations target and translate";
   EXPECT_EQ(updated.find("type=\"vanished\""), std::string::npos);
   EXPECT_EQ(updated, readText(kTsFile)) << "the .ts file is not up to date with the sources";
+}
+
+// English, the source language, needs the forms of every text with a count.
+TEST(English, LupdateFindsEveryPluralFormGiven) {
+  const std::string english = std::string(CORVANE_SOURCE_DIR) + "/translations/corvane_en.ts";
+  const std::string updated = updatedByLupdate(english, {"-pluralonly"});
+  if (updated.empty()) GTEST_SKIP() << "no lupdate";
+  EXPECT_EQ(updated.find("type=\"unfinished\""), std::string::npos) << "a count without its English forms: run the "
+                                                                        "update_translations target and give them";
+  EXPECT_EQ(updated, readText(english)) << "the English .ts file is not up to date with the sources";
 }
 
 // The core's texts are collected under their namespaces; the GUI finds each

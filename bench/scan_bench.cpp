@@ -67,12 +67,13 @@ bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const
   }
   state.SetIterationTime(secondsSince(start));
   state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
-  reportFloor(state, firstListFloorMs(shape, stack.discovery.timerIntervalMs()));
+  reportFloor(state, firstListFloorMs(shape));
   state.counters["step_floor_ms"] = fullStepFloorMs(shape);
   state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
   if (roundTripMs > 0) {
-    state.counters["limit_ms"] = firstListLimitMs(shape, roundTripMs, stack.discovery.timerIntervalMs());
-    state.counters["step_limit_ms"] = fullStepLimitMs(shape, roundTripMs);
+    state.counters["limit_ms"] = firstListLimitMs(shape, roundTripMs);
+    // The first start runs phases 1 to 3 too: the start is the whole list.
+    state.counters["step_limit_ms"] = firstListLimitMs(shape, roundTripMs);
   }
   reportReopen(state, stack.link);
   stack.discovery.stopScanning();
@@ -100,11 +101,33 @@ bool simAnswers(link::CaptureBackend& backend) {
     if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
     mme::AvResult confirmation;
     while (clock.nowMs() - start < kSimReadyLimitMs) {
-      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      probe.layer.sendAvRequest(0, mme::kAvLocalAddress, mme::kMsgGetVersion);
       if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
     }
     return false;
   });
+}
+
+// The round trip to the card's local device on this backend: the median
+// of a few get-version exchanges. 0 when it never answered.
+double measuredRoundTripMs(link::CaptureBackend& backend) {
+  constexpr int kExchanges = 21;
+  ScanStack probe(backend, SystemClock::instance());
+  std::vector<double> times;
+  probe.call([&] {
+    std::lock_guard hold(probe.lock);
+    if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return;
+    mme::AvResult confirmation;
+    for (int i = 0; i < kExchanges; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation))
+        times.push_back(secondsSince(start) * kMsPerSecond);
+    }
+  });
+  if (times.empty()) return 0;
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
 }
 
 // home-av played by corvane-sim on the peer end of a veth pair, the card
@@ -119,6 +142,7 @@ struct VethSim {
     auto veth = std::make_unique<VethSim>();
     if (!veth->ns.ok()) error = "could not build the veth pair";
     else if (!veth->sim.running() || !simAnswers(veth->pcap)) error = "corvane-sim never answered";
+    else if ((veth->roundTripMs = measuredRoundTripMs(veth->pcap)) <= 0) error = "no round trip could be timed";
     else return veth;
     return nullptr;
   }
@@ -138,6 +162,7 @@ struct VethSim {
   test::VethNamespace ns{"bench", test::VethLayout::SeparatePeer};
   SimProcess sim{ns.peerNamespace(), ns.peerEnd(), kHomeAv};
   link::PcapBackend pcap;
+  double roundTripMs = 0;  // to corvane-sim's local device over libpcap, measured
 
  private:
   std::unique_ptr<link::HelperBackend> helper_;
@@ -149,7 +174,7 @@ void BM_FirstListOverVeth(benchmark::State& state) {
   if (!veth) return state.SkipWithError(error.c_str());
   const ScanShape shape = VethSim::shape();
   for (auto _ : state)
-    if (!timeFirstList(state, veth->pcap, shape)) return;
+    if (!timeFirstList(state, veth->pcap, shape, veth->roundTripMs)) return;
 }
 
 // One cycle of a running engine: from the end of a phase 1 tick to the end of the next.
@@ -303,7 +328,8 @@ void BM_FullScanStepOverVeth(benchmark::State& state) {
   std::string error;
   auto veth = VethSim::make(error);
   if (!veth) return state.SkipWithError(error.c_str());
-  timeFullSteps(state, veth->pcap, VethSim::shape());
+  timeFullSteps(state, veth->pcap, VethSim::shape(), veth->roundTripMs);
+  state.counters["round_trip_ms"] = veth->roundTripMs;
 }
 
 // The same through the capture helper: every frame and every open crosses its socket.

@@ -176,9 +176,11 @@ void LinkPage::refresh() {
   const QPointer<LinkPage> self(this);
   operation_ = context_.worker.startOperation(
       tr("Reading the tone maps of %1").arg(mac).toStdString(),
-      [&layer, &lock, station = *station, read](app::OperationControl& control) {
+      [&layer, &lock, &discovery = context_.discovery, station = *station, read](app::OperationControl& control) {
         std::lock_guard hold(lock);
-        *read = readLinkQuality(layer, station, [&control] { return control.cancelRequested(); });
+        // Discovery's state is the worker's: the card is read here.
+        *read = readLinkQuality(layer, discovery.currentCard(), station,
+                                [&control] { return control.cancelRequested(); });
       },
       [self, read] { onPage(self, [read](LinkPage& page) { page.showReading(*read); }); });
   if (!operation_) {

@@ -11,23 +11,28 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
 
-// The request's exchange on the current card; the answering frame, or empty
-// (also when a stop request ended the wait, or came before it).
-std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request,
-                                       const StopFn& stop) {
+// The card the reading is asked on, and its stop request.
+struct OnCard {
+  mme::MessageLayer& layer;
+  int card;
+  const StopFn& stop;
+};
+
+// The request's exchange on the card; the answering frame, or empty (also
+// when a stop request ended the wait, or came before it).
+std::span<const std::uint8_t> askOnCard(OnCard on, std::span<const std::uint8_t> request) {
   mme::AvResult confirm;
-  if (request.empty() || (stop && stop())) return {};
+  if (request.empty() || (on.stop && on.stop())) return {};
   mme::ExchangeOptions options;
-  options.stopRequested = stop;
-  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm, options).answered())
-    return {};
-  return layer.lastConfirmFrame();
+  options.stopRequested = on.stop;
+  if (!on.layer.exchange(on.card, request, mme::kConfirmWaitMs, confirm, options).answered()) return {};
+  return on.layer.lastConfirmFrame();
 }
 
-const Mac& sourceOf(mme::MessageLayer& layer) { return layer.link().cardMac(layer.hooks().currentCard()); }
+const Mac& sourceOf(OnCard on) { return on.layer.link().cardMac(on.card); }
 
-bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
-                   int& roundTrips, const StopFn& stop) {
+bool readDirection(OnCard layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
+                   int& roundTrips) {
   out = DirectionQuality{};
   out.bitsPerCarrier.assign(mme::kCarrierCount, 0.0);
   std::size_t slots = 1;
@@ -35,7 +40,7 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
     Buffer buffer{};
     const std::size_t length = mme::encodeToneMapRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, type,
                                                          station, static_cast<std::uint8_t>(slot));
-    const auto answer = exchange(layer, std::span(buffer.data(), length), stop);
+    const auto answer = askOnCard(layer, std::span(buffer.data(), length));
     mme::ToneMap map;
     if (mme::decodeToneMap(answer, static_cast<std::uint16_t>(type | mme::kConfirmBit), map) != mme::DecodeStatus::Ok ||
         map.status != 0 || map.slot != slot || map.toneMapsInUse == 0)
@@ -60,7 +65,9 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
 
 }  // namespace
 
-LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station, const StopFn& stopRequested) {
+LinkQualityRead readLinkQuality(mme::MessageLayer& onLayer, int card, const Mac& station,
+                                const StopFn& stopRequested) {
+  const OnCard layer{onLayer, card, stopRequested};
   LinkQualityRead read;
   LinkQuality& q = read.quality;
   q.station = station;
@@ -68,13 +75,13 @@ LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station, co
     read.stopped = stopRequested && stopRequested();
     return read.stopped;
   };
-  if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips, stopRequested)) {
+  if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips)) {
     if (stopped()) return read;
     read.error = "The local adapter gave no transmit tone map for " + formatMac(station) +
                  ". Is the station on the same network, and is it on?";
     return read;
   }
-  if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips, stopRequested)) {
+  if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips)) {
     if (stopped()) return read;
     read.error = "The local adapter gave no receive tone map for " + formatMac(station) + ".";
     return read;
@@ -82,7 +89,7 @@ LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station, co
   Buffer buffer{};
   const std::size_t length = mme::encodeLinkStatsRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, station);
   mme::LinkStats stats;
-  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length), stopRequested), stats) ==
+  if (mme::decodeLinkStats(askOnCard(layer, std::span(buffer.data(), length)), stats) ==
           mme::DecodeStatus::Ok &&
       stats.status == 0) {
     q.countersRead = true;

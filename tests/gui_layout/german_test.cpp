@@ -24,6 +24,7 @@
 #include "link/capture_setup.h"
 #include "platform/translatable.h"
 #include "qos/qos_page.h"
+#include "security/privacy.h"
 #include "ui/status_line.h"
 #include "ui/translation.h"
 #include "upgrade/adapter_care.h"
@@ -209,6 +210,9 @@ TEST_F(German, TextsComposedAtRunTimeAreGerman) {
     shown.push_back({"status line without permission", line->scanState()->text(),
                      english(link::permissionFixLine(bench.session->permissionAdvice()))});
   }
+  shown.push_back({"Set All Devices, some not added",
+                   ui::translatedMessage(security::someDevicesFailedText({"Device 3 (00:B0:52:5C:A0:03)"})),
+                   english(security::someDevicesFailedText({"Device 3 (00:B0:52:5C:A0:03)"})).section('\n', 0, 0)});
   shown.push_back({"upgrade refused for a chip", ui::translatedMessage(upgrade::unknownUpgradePathText("QCA7000")),
                    english(upgrade::unknownUpgradePathText("QCA7000")).section(" QCA7000", 0, 0)});
   for (const upgrade::CareOutcome outcome :

@@ -29,9 +29,12 @@ void MainPageWork::start(const store::ColumnLayout& created, bool autoScan) {
   database().setColumnLayout(created);
   database().loadDatabase(discovery().currentCardRef(), discovery().cards());
   restartScanning(autoScan);
+  countFirstList();
   core_.session.autoScan().setAutoScan(autoScan);
-  if (!autoScan) rescan(autoScan);
+  // The engine has just started: without automatic scanning, its next full step is forced.
+  if (!autoScan) core_.session.autoScan().raiseForceScan();
   selectCard(selectedRow_);
+  // One view of the first list, with its count.
   refresh(kCreationRefreshPhase);
 }
 
@@ -47,12 +50,22 @@ void MainPageWork::detach() {
 // ---- scans ----
 
 bool MainPageWork::restartScanning(bool autoScan) {
-  // The page fills its lists from the timer's refreshes, phase by phase.
-  discovery().settings.firstListAtOnce = false;
   clearNetwork();
   const auto period =
       static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
   return discovery().startScanEngine(period, kMissesTillDrop, autoScan);
+}
+
+// The engine's first start asked for the stations and their rates at once:
+// the devices it heard count as present from the first view, before the
+// first full step counts them.
+void MainPageWork::countFirstList() {
+  discovery::CardNetwork& card = discovery().currentNetwork();
+  const Mac& localMac = discovery().localDevice(discovery().currentCard()).deviceMac;
+  card.presentCount = static_cast<std::int32_t>(std::count_if(
+      card.remotes.begin(), card.remotes.end(), [&](const discovery::RemoteDevice& device) {
+        return device.present && device.mac != kZeroMac && device.mac != localMac;
+      }));
 }
 
 void MainPageWork::rescan(bool autoScan) {

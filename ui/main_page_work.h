@@ -48,7 +48,9 @@ class MainPageWork : public std::enable_shared_from_this<MainPageWork> {
 
   // The page's creation: the scan engine's refreshes come here, the
   // database is loaded (a fresh one keeps the layout the list was created
-  // with), scanning starts, and without automatic scanning a rescan follows.
+  // with) and scanning starts with the engine's first list at once, which
+  // the page shows in one view; without automatic scanning the next full
+  // step is forced.
   void start(const store::ColumnLayout& created, bool autoScan);
   // The page goes: the scan engine's refreshes stop coming here.
   void detach();
@@ -80,6 +82,7 @@ class MainPageWork : public std::enable_shared_from_this<MainPageWork> {
 
  private:
   bool restartScanning(bool autoScan);
+  void countFirstList();
   void rescan(bool autoScan);
   void clearNetwork();
   void selectCard(int row);

@@ -36,11 +36,9 @@ ProgramWindow::~ProgramWindow() {
 // The diagnostics of this run: the report on the device layers' tables.
 diagnostics::DiagnosticsServices ProgramWindow::diagnosticsServices() {
   diagnostics::DiagnosticsServices services;
-  // What the Main page shows; before it exists, the tables themselves (under the device lock).
+  // What the Main page shows (the worker owns the tables); nothing before the page exists.
   services.gather = [this] {
-    if (!mainPage_)
-      return diagnostics::reportInputOf(core_.discovery, session_.link(), core_.database, core_.vendors,
-                                        session_.preferences());
+    if (!mainPage_) return diagnostics::ReportInput{};
     reported_ = mainPage_->snapshot();
     return diagnostics::reportInputOf(*reported_, reportedCards_, core_.vendors, session_.preferences());
   };

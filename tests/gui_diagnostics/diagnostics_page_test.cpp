@@ -208,11 +208,13 @@ TEST_F(PageTest, SaveAndPrintButtons) {
 // operation runs, Print is refused with the busy box and prints nothing.
 TEST_F(PageTest, TheReportIsBuiltOnTheWorkerAndRefusedWhileAnotherOperationRuns) {
   std::promise<void> held, release;
+  std::future<void> heldSeen = held.get_future();
+  std::shared_future<void> releaseSeen = release.get_future().share();
   worker.post([&] {
     held.set_value();
-    release.get_future().wait();
+    releaseSeen.wait();
   });
-  held.get_future().wait();
+  heldSeen.wait();
   network.ui.queueFile(folder.file("saved.TXT"));
   page->saveButton()->click();
   EXPECT_TRUE(page->buildingReport());
@@ -227,12 +229,14 @@ TEST_F(PageTest, TheReportIsBuiltOnTheWorkerAndRefusedWhileAnotherOperationRuns)
   EXPECT_EQ(fileText(folder.file("saved.TXT")), diagnostics->reportText().value());
 
   std::promise<void> running, finish;
+  std::future<void> runningSeen = running.get_future();
+  std::shared_future<void> finishSeen = finish.get_future().share();
   auto other = worker.startOperation("Upgrade", [&](app::OperationControl&) {
     running.set_value();
-    finish.get_future().wait();
+    finishSeen.wait();
   });
   ASSERT_TRUE(other);
-  running.get_future().wait();
+  runningSeen.wait();
   page->printButton()->click();
   finish.set_value();
   worker.waitIdle();

@@ -98,15 +98,16 @@ TEST_F(LinkPageTest, RefreshPlotsBothToneMapsWithTheScenariosRatesAndTheCounters
 class WorkerHold {
  public:
   WorkerHold(app::DeviceWorker& worker, bool asOperation) {
-    auto hold = [this] {
+    std::future<void> held = held_.get_future();
+    auto hold = [this, released = release_.get_future().share()] {
       held_.set_value();
-      release_.get_future().wait();
+      released.wait();
     };
     if (asOperation)
       worker.startOperation("Upgrade", [hold](app::OperationControl&) { hold(); });
     else
       worker.post(hold);
-    held_.get_future().wait();
+    held.wait();
   }
   ~WorkerHold() { release(); }
   void release() {

@@ -212,11 +212,13 @@ TEST_F(QosPageTest, ResolutionRunsOnTheWorkerAndApplyIsRefusedWhileAnotherOperat
   }
 
   std::promise<void> running, finish;
+  std::future<void> runningSeen = running.get_future();
+  std::shared_future<void> finishSeen = finish.get_future().share();
   ASSERT_TRUE(worker_->startOperation("Upgrade", [&](app::OperationControl&) {
     running.set_value();
-    finish.get_future().wait();
+    finishSeen.wait();
   }));
-  running.get_future().wait();
+  runningSeen.wait();
   toolkit_.clearCalls("int6kstat");
   apply();
   finish.set_value();

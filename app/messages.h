@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts that start-up shows, shared with the command line.
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include <string>
 #include <vector>
@@ -9,8 +10,6 @@
 
 namespace corvane::app {
 
-inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
-inline constexpr char kErrorCaption[] = CORVANE_TEXT("Error");
 
 // "<title> is already running.\nOnly one copy can run at a time."
 std::string alreadyRunningText(const std::string& programTitle);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/session.h"
+#include "platform/captions.h"
 
 #include <cstdio>
 #include <mutex>
@@ -25,7 +26,7 @@ void Session::resolveFolders() {
 void Session::loadPreferences() {
   std::vector<std::string> notes;
   preferences_ = store::loadPreferences(folders_.workingFolder, &notes);
-  for (const std::string& note : notes) ui_->messageBox(note, "Attention!", MessageIcon::Warning);
+  for (const std::string& note : notes) ui_->messageBox(note, kCaptionAttention, MessageIcon::Warning);
   autoScan_.setAutoScan(preferences_.autoScan != 0);
 }
 

@@ -11,18 +11,18 @@ int runStartup(Session& session, const WindowRunner& runWindow) {
   const std::string title = session.preferences().programTitle;
 
   if (session.claimSingleCopy() == SingleCopyLock::Result::AlreadyRunning) {
-    session.ui().messageBox(alreadyRunningText(title), kAttentionCaption, MessageIcon::Error);
+    session.ui().messageBox(alreadyRunningText(title), kCaptionAttention, MessageIcon::Error);
     return 0;
   }
   if (!session.connectBackend()) {
     session.ui().messageBox(unknownScenarioText(session.options().simulateScenario.value_or(""),
                                                 session.options().knownScenarios),
-                            kErrorCaption, MessageIcon::Error);
+                            kCaptionError, MessageIcon::Error);
     return 1;
   }
   // Told once here; otherwise every card would just look empty.
   if (session.openCardsAndCheckPermission())
-    session.ui().messageBox(captureNotPermittedText(title, session.permissionAdvice()), kAttentionCaption,
+    session.ui().messageBox(captureNotPermittedText(title, session.permissionAdvice()), kCaptionAttention,
                             MessageIcon::Warning);
   if (runWindow) runWindow(session);
   return 0;

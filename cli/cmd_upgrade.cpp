@@ -124,7 +124,7 @@ int upgradeAv(CliContext& context, UpgradeStack& stack, TerminalUserInterface& u
                 << stack.link.deviceName(target.card) << "\n";
   bool commit = false;
   if (!upgrade::probeUpgradeMode(services, target, commit))
-    ui.messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation, MessageIcon::Information,
+    ui.messageBox(upgrade::kTextNoFirmwareType, kCaptionInformation, MessageIcon::Information,
                   MessageButtons::Ok);
   const upgrade::AvUpgradeResult result = upgrade::upgradeAvLocalDevice(services, target, {nvm, pib, commit});
   ui.endProgressLine();

@@ -66,7 +66,7 @@ int runVerifyPassword(CliContext& context, Arguments& args) {
       return kExitNotSaved;
     }
     if (result == 1 && session.keys().family() == security::Family::Av)
-      session.ui().messageBox(kAvPasswordStoredText, security::kInformationCaption, MessageIcon::Information,
+      session.ui().messageBox(kAvPasswordStoredText, kCaptionInformation, MessageIcon::Information,
                               MessageButtons::Ok);
     return result == 1 ? kExitOk : kExitFailure;
   });

@@ -26,7 +26,7 @@ bool Diagnostics::withLock(const std::function<void()>& work) {
 
 bool Diagnostics::withLockOrTell(const std::function<void()>& work) {
   if (withLock(work)) return true;
-  ui_.messageBox(kBusyText, kAttentionCaption, MessageIcon::Warning);
+  link::refuseBusy(ui_);
   return false;
 }
 
@@ -98,19 +98,19 @@ void Diagnostics::printReport(const std::string& folder) {
   // A report that cannot be written leaves the old file to be printed.
   writeDiagnosticsReport(path);
   if (ui_.printTextFile(path) == UserInterface::PrintResult::NoPrinter)
-    ui_.messageBox(kInstallPrinterText, kAttentionCaption, MessageIcon::Warning);
+    ui_.messageBox(kInstallPrinterText, kCaptionAttention, MessageIcon::Warning);
 }
 
 void Diagnostics::printReportText(const std::string& folder, const std::string& text) {
   const std::string path = printPath(folder);
   writeReportText(path, text);
   if (ui_.printTextFile(path) == UserInterface::PrintResult::NoPrinter)
-    ui_.messageBox(kInstallPrinterText, kAttentionCaption, MessageIcon::Warning);
+    ui_.messageBox(kInstallPrinterText, kCaptionAttention, MessageIcon::Warning);
 }
 
 DeleteOutcome Diagnostics::deleteHistoryDevice(const std::optional<std::string>& selectedMacText) {
   if (!selectedMacText) {
-    ui_.messageBox(kSelectDeviceText, kAttentionCaption, MessageIcon::Warning);
+    ui_.messageBox(kSelectDeviceText, kCaptionAttention, MessageIcon::Warning);
     return DeleteOutcome::NoSelection;
   }
   if (!services_.gather || !services_.deleteRecord) return DeleteOutcome::NoRecord;
@@ -124,7 +124,7 @@ DeleteOutcome Diagnostics::deleteHistoryDevice(const std::optional<std::string>&
       return;
     }
     if (!discovery::fixedText(record->devicePassword).empty() &&
-        ui_.messageBox(kDeletePasswordText, kAttentionCaption, MessageIcon::None, MessageButtons::YesNo) !=
+        ui_.messageBox(kDeletePasswordText, kCaptionAttention, MessageIcon::None, MessageButtons::YesNo) !=
             MessageAnswer::Yes) {
       outcome = DeleteOutcome::Kept;
       return;

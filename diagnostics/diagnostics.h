@@ -4,6 +4,7 @@
 // Diagnostics page's lists and for report files, hostMacList (the QoS page
 // shows its first entry), saving and printing the report, and forgetting a
 // device of the remote device history. No Qt; the page shows the lists.
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include <cstdint>
 #include <functional>
@@ -20,14 +21,12 @@
 namespace corvane::diagnostics {
 
 inline constexpr char kPrintFileName[] = "diagnostics.txt";
-inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
 inline constexpr char kInstallPrinterText[] =
     CORVANE_TEXT("Before you can perform printer-related tasks such as page setup or printing a document, you need to "
     "install a printer.");
 inline constexpr char kSelectDeviceText[] = CORVANE_TEXT("Please select a device first by clicking on it.");
 inline constexpr char kDeletePasswordText[] =
     CORVANE_TEXT("A Password for this device has been entered. \nAre you sure you want to delete it?");
-inline constexpr const char* kBusyText = link::kDeviceBusyText;
 
 // The save dialog's file type.
 inline const FileFilter kReportFilter{CORVANE_TEXT("Diagnostics report"), "*.TXT", "TXT"};
@@ -83,7 +82,7 @@ class Diagnostics {
   // The text written to `path`; false when it could not be written.
   static bool writeReportText(const std::string& path, const std::string& text);
   // The refusal while another operation runs.
-  void tellBusy() { ui_.messageBox(kBusyText, kAttentionCaption, MessageIcon::Warning); }
+  UserInterface& userInterface() { return ui_; }
   // Print Report with a text built already.
   void printReportText(const std::string& folder, const std::string& text);
   // Print Report: writes "diagnostics.txt" in the folder and prints it on

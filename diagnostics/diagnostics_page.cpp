@@ -13,6 +13,7 @@
 #include <array>
 
 #include "ui/column_fit.h"
+#include "ui/operation_runner.h"
 
 namespace corvane::diagnostics {
 
@@ -203,7 +204,8 @@ void DiagnosticsPage::printClicked() {
 void DiagnosticsPage::buildReport(std::function<void(const std::string& text)> use) {
   auto built = std::make_shared<BuiltReport>();
   const QPointer<DiagnosticsPage> self(this);
-  operation_ = context_.worker->startOperation(
+  operation_ = ui::startUserOperation(
+      *context_.worker, context_.diagnostics.userInterface(),
       tr("Building the diagnostics report").toStdString(),
       [job = context_.diagnostics.reportJob(), built](app::OperationControl&) { *built = job(); },
       [self, built, use = std::move(use)] {
@@ -217,10 +219,7 @@ void DiagnosticsPage::buildReport(std::function<void(const std::string& text)> u
             },
             Qt::QueuedConnection);
       });
-  if (!operation_) {
-    context_.diagnostics.tellBusy();
-    return;
-  }
+  if (!operation_) return;
   setBuilding(true);
 }
 

@@ -18,6 +18,7 @@
 
 #include "discovery/local_device.h"
 #include "link/device_lock.h"
+#include "ui/operation_runner.h"
 #include "ui/translation.h"
 #include "upgrade/discovery_local_device.h"
 
@@ -165,7 +166,7 @@ void LinkPage::refresh() {
   if (!station) {
     context_.ui.messageBox(tr("Choose a station first. Stations appear here once a scan has listed them.")
                                .toStdString(),
-                           "Information", MessageIcon::Information);
+                           kCaptionInformation, MessageIcon::Information);
     return;
   }
   if (!mayStartWorker()) return;
@@ -174,7 +175,8 @@ void LinkPage::refresh() {
   link::DeviceLock& lock = context_.lock;
   auto read = std::make_shared<LinkQualityRead>();
   const QPointer<LinkPage> self(this);
-  operation_ = context_.worker.startOperation(
+  operation_ = ui::startUserOperation(
+      context_.worker, context_.ui,
       tr("Reading the tone maps of %1").arg(mac).toStdString(),
       [&layer, &lock, &discovery = context_.discovery, station = *station, read](app::OperationControl& control) {
         std::lock_guard hold(lock);
@@ -183,10 +185,7 @@ void LinkPage::refresh() {
                                 [&control] { return control.cancelRequested(); });
       },
       [self, read] { onPage(self, [read](LinkPage& page) { page.showReading(*read); }); });
-  if (!operation_) {
-    refuseBusy();
-    return;
-  }
+  if (!operation_) return;
   setWorking(true, true);
   state_->setText(tr("Reading the tone maps of %1...").arg(mac));
 }
@@ -198,7 +197,7 @@ void LinkPage::cancelReading() {
   state_->setText(tr("Cancelling the reading..."));
 }
 
-void LinkPage::refuseBusy() { context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning); }
+void LinkPage::refuseBusy() { link::refuseBusy(context_.ui); }
 
 bool LinkPage::mayStartWorker() {
   if (running_) return false;
@@ -207,12 +206,7 @@ bool LinkPage::mayStartWorker() {
     return false;
   }
   // Only tried here: whoever holds the lock may be waiting for this thread.
-  std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-  if (!hold.owns_lock()) {
-    refuseBusy();
-    return false;
-  }
-  return true;
+  return link::tryStartUserCommand(context_.lock, context_.ui).owns_lock();
 }
 
 void LinkPage::setWorking(bool working, bool cancellable) {
@@ -238,7 +232,7 @@ void LinkPage::restoreFactorySettings() {
          "\"HomePlugAV\". Adapters that stay on your private network no longer reach it.\n\n"
          "Restore the factory settings?")
           .toStdString(),
-      "Attention!", MessageIcon::Warning, MessageButtons::YesNo);
+      kCaptionAttention, MessageIcon::Warning, MessageButtons::YesNo);
   if (answer != MessageAnswer::Yes) return;
   runCare(tr("Factory settings"), tr("Restoring the factory settings of the local adapter..."),
           [](const upgrade::UpgradeServices& services, const upgrade::LocalTarget& local) {
@@ -256,7 +250,8 @@ void LinkPage::runCare(const QString& what, const QString& doing, CareFn care) {
   auto done = std::make_shared<Care>();
   const QPointer<LinkPage> self(this);
   discovery::Discovery& discovery = context_.discovery;
-  operation_ = context_.worker.startOperation(
+  operation_ = ui::startUserOperation(
+      context_.worker, context_.ui,
       doing.toStdString(),
       [services = upgrade::UpgradeServices(context_.layer, context_.lock, context_.ui,
                                            context_.workingFolder.toStdString()),
@@ -279,14 +274,11 @@ void LinkPage::runCare(const QString& what, const QString& doing, CareFn care) {
           page.setWorking(false);
           page.state_->setText(tr("No HomePlug AV adapter is connected to this card."));
           page.context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(),
-                                      "Information", MessageIcon::Information);
+                                      kCaptionInformation, MessageIcon::Information);
           emit page.careShown(false);
         });
       });
-  if (!operation_) {
-    refuseBusy();
-    return;
-  }
+  if (!operation_) return;
   setWorking(true);
   state_->setText(doing);
 }
@@ -361,7 +353,7 @@ bool LinkPage::savePlot(const QString& path) {
       tr("The plot could not be saved as %1. Check that the folder exists and that you may write there.")
           .arg(path)
           .toStdString(),
-      "Error", MessageIcon::Error);
+      kCaptionError, MessageIcon::Error);
   return false;
 }
 

@@ -4,13 +4,15 @@
 // that exchanges frames holds it for its whole duration (nesting allowed).
 // The scan's timer tick and the user-interface thread only try to take it,
 // so they never wait behind a worker.
+#include "platform/captions.h"
 #include "platform/translatable.h"
+#include "platform/user_interface.h"
 #include <mutex>
 
 namespace corvane::link {
 
-// What the user-interface thread shows, caption "Attention!" with the warning
-// icon, when it finds the lock taken and refuses a command.
+// What the user-interface thread shows when it refuses a command because
+// another operation runs (refuseBusy: the one busy box of every page).
 inline constexpr char kDeviceBusyText[] =
     CORVANE_TEXT("Another operation is in progress. Please wait until it has finished.");
 
@@ -23,5 +25,18 @@ class DeviceLock {
  private:
   std::recursive_mutex mutex_;  // guards the Link, the pending AV request and the transfer state
 };
+
+// The busy box: the one refusal of a user command while another operation
+// runs (the lock is taken or the device worker runs an operation).
+inline void refuseBusy(UserInterface& ui) { ui.messageBox(kDeviceBusyText, kCaptionAttention, MessageIcon::Warning); }
+
+// A user command on the interface thread never waits for the lock (a worker
+// that holds it may be waiting for this thread to show its message box): the
+// lock, owned, or not owned after the busy box.
+inline std::unique_lock<DeviceLock> tryStartUserCommand(DeviceLock& lock, UserInterface& ui) {
+  std::unique_lock<DeviceLock> hold(lock, std::try_to_lock);
+  if (!hold.owns_lock()) refuseBusy(ui);
+  return hold;
+}
 
 }  // namespace corvane::link

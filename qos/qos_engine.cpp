@@ -222,10 +222,8 @@ bool isDottedIpv4(std::string_view text) {
 
 std::unique_lock<link::DeviceLock> QosEngine::tryDeviceLock() {
   if (!services_.deviceLock) return {};
-  std::unique_lock lock(*services_.deviceLock, std::try_to_lock);
-  if (!lock.owns_lock() && services_.ui)
-    services_.ui->messageBox(link::kDeviceBusyText, kAttentionCaption, MessageIcon::Warning);
-  return lock;
+  if (!services_.ui) return std::unique_lock(*services_.deviceLock, std::try_to_lock);
+  return link::tryStartUserCommand(*services_.deviceLock, *services_.ui);
 }
 
 bool QosEngine::confirmRule(RuleKind kind, std::string_view address, std::string_view code) {
@@ -233,7 +231,7 @@ bool QosEngine::confirmRule(RuleKind kind, std::string_view address, std::string
   if (!sound) {
     if (services_.ui)
       services_.ui->messageBox(kind == RuleKind::Ip ? kIpAddressExpectedText : kMacAddressExpectedText,
-                               kAttentionCaption, MessageIcon::Warning);
+                               kCaptionAttention, MessageIcon::Warning);
     return false;
   }
   putRuleEntry(listOf(kind, ipRules_, macRules_), address, code);

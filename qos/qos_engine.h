@@ -5,6 +5,7 @@
 // rules with int6krule, and the address resolution behind the MAC column of
 // the IP rules. Runs on the user-interface thread; waits go through the
 // injected Clock, tool runs are killed at the time limit.
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include <array>
 #include <chrono>
@@ -29,7 +30,6 @@ inline constexpr char kStationTool[] = "int6kstat.exe";
 inline constexpr char kRuleTool[] = "int6krule.exe";
 inline constexpr char kDropCode[] = "Drop";  // applyRule: remove the rule
 inline constexpr char kUnknownPriorityName[] = "???";
-inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
 inline constexpr char kIpAddressExpectedText[] =
     CORVANE_TEXT("Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.");
 inline constexpr char kMacAddressExpectedText[] = CORVANE_TEXT(

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/operation_runner.h"
 #include "ui/translation.h"
 
 namespace corvane::qos {
@@ -348,11 +349,9 @@ bool QosPage::runOnWorker(const QString& operation, std::function<void(QosEngine
   };
   if (!operation.isEmpty()) {
     auto started =
-        worker_->startOperation(operation.toStdString(), [task](app::OperationControl&) { task(); }, back);
-    if (!started) {
-      session_.ui().messageBox(link::kDeviceBusyText, kAttentionCaption, MessageIcon::Warning);
-      return false;
-    }
+        ui::startUserOperation(*worker_, session_.ui(), operation.toStdString(),
+                               [task](app::OperationControl&) { task(); }, back);
+    if (!started) return false;
   } else {
     worker_->post([task, back] {
       task();

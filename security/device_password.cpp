@@ -127,11 +127,11 @@ Outcome addAvDevice(PasswordWorkflow& flow, const std::string* name, DeviceKeyJo
 void reportVerification(UserInterface& ui, bool add, Outcome outcome) {
   if (outcome == Outcome::Cancelled) return;  // the user knows
   if (outcome == Outcome::Done)
-    ui.messageBox(add ? kDeviceAddedText : kPasswordVerifiedText, kInformationCaption, MessageIcon::Information);
+    ui.messageBox(add ? kDeviceAddedText : kPasswordVerifiedText, kCaptionInformation, MessageIcon::Information);
   else if (outcome == Outcome::NoNewDevice)
-    ui.messageBox(kNoNewDeviceText, kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(kNoNewDeviceText, kCaptionAttention, MessageIcon::Warning);
   else
-    ui.messageBox(add ? kAddFailedText : kInvalidDevicePasswordText, kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(add ? kAddFailedText : kInvalidDevicePasswordText, kCaptionAttention, MessageIcon::Warning);
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ int checkDevicePassword(PasswordWorkflow& flow, DeviceKeyJob& job) {
     }
   }
   if (!detected) {
-    if (!flow.keys.halted()) flow.ui.messageBox(kDeviceNotDetectedText, kAttentionCaption, MessageIcon::Warning);
+    if (!flow.keys.halted()) flow.ui.messageBox(kDeviceNotDetectedText, kCaptionAttention, MessageIcon::Warning);
     return kDeviceNotDetected;
   }
   if (verifyOrAddDevice(flow, nullptr, job.password, &job.mac)) return kPasswordRight;
@@ -236,16 +236,16 @@ bool checkAddDeviceEntry(UserInterface& ui, const store::DeviceDatabase& databas
                          const std::string& password) {
   if (name.size() > kDeviceNameEntryLength) name.resize(kDeviceNameEntryLength);
   if (name.empty()) {
-    ui.messageBox(kEnterAnotherNameText, kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(kEnterAnotherNameText, kCaptionAttention, MessageIcon::Warning);
     return false;
   }
   if (const int holder = database.findRecordByName(name); holder != 0) {
-    ui.messageBox(nameTakenText(name, formatMac(database.record(holder - 1).recordMac)), kAttentionCaption,
+    ui.messageBox(nameTakenText(name, formatMac(database.record(holder - 1).recordMac)), kCaptionAttention,
                   MessageIcon::Warning);
     return false;
   }
   if (password.empty()) {
-    ui.messageBox(kEnterPasswordText, kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(kEnterPasswordText, kCaptionAttention, MessageIcon::Warning);
     return false;
   }
   return checkDevicePasswordLength(ui, password);

@@ -52,11 +52,11 @@ void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome, const
     ui.messageBox(composedText(kSetAllDevicesCancelledText, {macLabels(jobs, outcome.joined),
                                                              listedOrNone(outcome.notAdded),
                                                              listedOrNone(outcome.notTried)}),
-                  kAttentionCaption, MessageIcon::Warning);
+                  kCaptionAttention, MessageIcon::Warning);
   } else if (outcome.succeeded == outcome.records) {
-    ui.messageBox(kAllDevicesAddedText, kInformationCaption, MessageIcon::Information);
+    ui.messageBox(kAllDevicesAddedText, kCaptionInformation, MessageIcon::Information);
   } else if (outcome.succeeded > 0) {
-    ui.messageBox(someDevicesFailedText(outcome.notAdded), kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(someDevicesFailedText(outcome.notAdded), kCaptionAttention, MessageIcon::Warning);
   }
   // None joined: nothing is shown.
 }
@@ -127,9 +127,9 @@ bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDataba
     if (confirmed) saveDatabase(database, keys.discovery());
   }
   if (confirmed)
-    ui.messageBox(localNetworkSetText(name), kInformationCaption, MessageIcon::Information);
+    ui.messageBox(localNetworkSetText(name), kCaptionInformation, MessageIcon::Information);
   else
-    ui.messageBox(kUnableToCompleteText, kProblemCaption, MessageIcon::Error);
+    ui.messageBox(kUnableToCompleteText, kCaptionProblem, MessageIcon::Error);
   return confirmed;
 }
 
@@ -161,7 +161,7 @@ AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector
     std::unique_lock hold(keys.deviceLock());
     if (!keys.localParametersKnown()) {
       hold.unlock();
-      ui.messageBox(kUnableToCompleteText, kProblemCaption, MessageIcon::Error);
+      ui.messageBox(kUnableToCompleteText, kCaptionProblem, MessageIcon::Error);
       return outcome;
     }
     outcome.started = true;

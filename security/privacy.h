@@ -3,6 +3,7 @@
 // Applying a private network name: to the local device alone, or to every
 // device whose password is in the database and then the local device. The
 // Privacy page and `corvane-cli set-network` share these. No Qt.
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include <functional>
 #include <string>
@@ -17,7 +18,6 @@
 
 namespace corvane::security {
 
-inline constexpr char kProblemCaption[] = CORVANE_TEXT("Problem Occurred");
 inline constexpr char kNetworkNameSettingCaption[] = CORVANE_TEXT("Network Name Setting ");  // the trailing space is the caption's
 inline constexpr char kLocalNetworkSetText[] = CORVANE_TEXT("Local network set to '%1'");
 inline constexpr char kUnableToCompleteText[] = CORVANE_TEXT("Unable to complete the command.");

@@ -5,6 +5,7 @@
 // holds it may be waiting for this thread to show its message box), so it
 // only tries to take it and refuses the command while another operation
 // runs; and it shows the wait cursor while the operation works.
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include <mutex>
 #include <string>
@@ -15,13 +16,9 @@
 
 namespace corvane::security {
 
-inline constexpr const char* kOperationInProgressText = link::kDeviceBusyText;
-inline constexpr char kInformationCaption[] = CORVANE_TEXT("Information");
-inline constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
-inline constexpr char kOperationInProgressCaption[] = CORVANE_TEXT("Attention!");
 
-// The lock, owned, or not owned after the refusal box.
-std::unique_lock<link::DeviceLock> tryStartUserCommand(link::DeviceLock& lock, UserInterface& ui);
+// The lock, owned, or not owned after the busy box.
+using link::tryStartUserCommand;
 
 using corvane::BusyCursor;
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include "store/database.h"
 
@@ -16,8 +17,6 @@ namespace corvane::store {
 
 namespace {
 
-constexpr char kAttentionCaption[] = CORVANE_TEXT("Attention!");
-constexpr char kProblemCaption[] = CORVANE_TEXT("Problem Occurred");
 constexpr std::int32_t kLastCard = static_cast<std::int32_t>(discovery::kCardNetworkCount) - 1;
 constexpr std::size_t kMatchedKeyBytes = 8;  // keys match on their first 8 bytes
 constexpr std::size_t kLayoutSize = 2 * kRemoteListColumns * 4 + 4 + 4;
@@ -150,7 +149,7 @@ SaveResult DeviceDatabase::saveDatabase(std::int32_t currentCard,
   }
   // Device passwords and network keys: owner-only, replaced as a whole.
   if (!writeFileAtomically(path_, encode(currentCard, cards), FileMode::OwnerOnly)) {
-    ui_.messageBox(kWriteRecoveryText, kProblemCaption, MessageIcon::Error);
+    ui_.messageBox(kWriteRecoveryText, kCaptionProblem, MessageIcon::Error);
     saveFailed_ = true;
     return SaveResult::Failed;
   }
@@ -170,7 +169,7 @@ LoadResult DeviceDatabase::loadDatabase(std::int32_t& currentCard, discovery::Ca
     else if (status != ReadStatus::Missing)
       ui_.messageBox(readProblemText(status, "The device database", path_, kFullFileSize) +
                          ". The device list starts empty.",
-                     kAttentionCaption, MessageIcon::Warning);
+                     kCaptionAttention, MessageIcon::Warning);
     return LoadResult::FreshStart;
   }
   keepCopy_ = false;
@@ -194,7 +193,7 @@ void DeviceDatabase::keepDamagedFile(const std::string& why, int taken) {
   }
   text += std::to_string(taken) + (taken == 1 ? " device record" : " device records") +
           " before the damage were taken.";
-  ui_.messageBox(text, kAttentionCaption, MessageIcon::Warning);
+  ui_.messageBox(text, kCaptionAttention, MessageIcon::Warning);
 }
 
 // Every field is taken only when it was read whole; the first short read ends
@@ -235,7 +234,7 @@ LoadResult DeviceDatabase::decode(const std::vector<std::uint8_t>& bytes, std::i
     keepCopy_ = held > 0;  // with a wrong count, which records were meant is not known
     if (!readRecords(in, taken)) return LoadResult::Truncated;
     in.skip((held - static_cast<std::size_t>(taken)) * kDeviceRecordSize);
-    if (!keepCopy_) ui_.messageBox(kReadRecoveryText, kProblemCaption, MessageIcon::Warning);
+    if (!keepCopy_) ui_.messageBox(kReadRecoveryText, kCaptionProblem, MessageIcon::Warning);
   } else if (!readRecords(in, count)) {
     return LoadResult::Truncated;
   }

@@ -2,14 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>corvane::app</name>
+    <name>corvane</name>
     <message>
         <source>Attention!</source>
         <translation>Achtung!</translation>
     </message>
     <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Problem Occurred</source>
+        <translation>Ein Problem ist aufgetreten</translation>
     </message>
 </context>
 <context>
@@ -53,10 +61,6 @@
 </context>
 <context>
     <name>corvane::diagnostics</name>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
-    </message>
     <message>
         <source>Before you can perform printer-related tasks such as page setup or printing a document, you need to install a printer.</source>
         <translation>Bevor Sie drucken oder eine Seite einrichten können, müssen Sie einen Drucker installieren.</translation>
@@ -424,10 +428,6 @@ und melden Sie sich dann ab und wieder an.</translation>
 <context>
     <name>corvane::qos</name>
     <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
-    </message>
-    <message>
         <source>Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.</source>
         <translation>Geben Sie eine IP-Adresse als vier Zahlen von 0 bis 255 mit Punkten dazwischen ein, z. B. 192.168.1.20.</translation>
     </message>
@@ -636,10 +636,6 @@ Bitte prüfen Sie das Kennwort und die Verbindung des Geräts.</translation>
         <translation>Bitte geben Sie ein Kennwort ein.</translation>
     </message>
     <message>
-        <source>Problem Occurred</source>
-        <translation>Ein Problem ist aufgetreten</translation>
-    </message>
-    <message>
         <source>Network Name Setting </source>
         <translation>Netzwerkname festlegen</translation>
     </message>
@@ -670,14 +666,6 @@ Das kann einige Sekunden dauern. Klicken Sie auf „OK“.</translation>
     <message>
         <source>The adapter on this computer has not answered yet. Please click again in a few seconds.</source>
         <translation>Der Adapter an diesem Computer hat noch nicht geantwortet. Bitte klicken Sie in einigen Sekunden erneut.</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
     </message>
     <message>
         <source>No new device joined your network.
@@ -941,17 +929,6 @@ Nicht versucht: %3</translation>
     </message>
 </context>
 <context>
-    <name>corvane::store</name>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
-    </message>
-    <message>
-        <source>Problem Occurred</source>
-        <translation>Ein Problem ist aufgetreten</translation>
-    </message>
-</context>
-<context>
     <name>corvane::ui</name>
     <message>
         <source>Device Type</source>
@@ -1106,10 +1083,6 @@ Nicht versucht: %3</translation>
     <message>
         <source>Firmware upgrade of %1 stopped</source>
         <translation>Firmware-Aktualisierung von %1 abgebrochen</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
     </message>
     <message>
         <source>%1...</source>
@@ -1295,24 +1268,12 @@ Nicht versucht: %3</translation>
 <context>
     <name>corvane::upgrade</name>
     <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
         <source>Success</source>
         <translation>Erfolg</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
     </message>
     <message>
         <source>Warning....</source>

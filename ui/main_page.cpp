@@ -18,6 +18,7 @@
 #include "discovery/record_new_devices.h"
 #include "link/device_lock.h"
 #include "ui/bitmap.h"
+#include "ui/operation_runner.h"
 #include "ui/status_line.h"
 #include "ui/translation.h"
 #include "upgrade/upgrade_texts.h"
@@ -105,7 +106,7 @@ MainPage::~MainPage() {
 void MainPage::createPage() {
   const std::string vendorProblem = core_.stack.loadVendorTable();
   if (!vendorProblem.empty())
-    core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
+    core_.session.ui().messageBox(vendorProblem, kCaptionAttention, MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
   buildControls();
   // Until the worker's first snapshot: no device, nothing known.
@@ -286,7 +287,7 @@ void MainPage::showRenameOutcome(const RenameOutcome& outcome) {
       pendingNames_.erase(pending);
     }
     if (!outcome.refusal.empty()) {
-      core_.session.ui().messageBox(outcome.refusal, upgrade::kCaptionAttention, MessageIcon::Warning);
+      core_.session.ui().messageBox(outcome.refusal, kCaptionAttention, MessageIcon::Warning);
       core_.shared.tellResult(outcome.refusal);
     }
     return;
@@ -298,7 +299,7 @@ void MainPage::showRenameOutcome(const RenameOutcome& outcome) {
 }
 
 void MainPage::showBusy() {
-  core_.session.ui().messageBox(link::kDeviceBusyText, upgrade::kCaptionAttention, MessageIcon::Warning);
+  link::refuseBusy(core_.session.ui());
 }
 
 // ---- drawing ----
@@ -424,7 +425,8 @@ std::uint64_t MainPage::command(std::function<void(MainPageWork&)> work) {
 
 bool MainPage::scanOperation(std::function<void(MainPageWork&)> work) {
   ++commandsPosted_;
-  auto started = core_.worker.startOperation(
+  auto started = startUserOperation(
+      core_.worker, core_.session.ui(),
       kScanOperationName,
       [page = work_, mailbox = mailbox_, &lock = core_.session.deviceLock(), work = std::move(work)](
           app::OperationControl&) {
@@ -439,7 +441,6 @@ bool MainPage::scanOperation(std::function<void(MainPageWork&)> work) {
       });
   if (started) return true;
   --commandsPosted_;
-  showBusy();
   return false;
 }
 
@@ -543,7 +544,7 @@ void MainPage::applyRename(int row, const QString& text) {
   const std::string name = cutName(text);
   if (name.empty()) {
     core_.session.ui().messageBox(tr("Please enter a name for the device.").toStdString(),
-                                  upgrade::kCaptionAttention, MessageIcon::Warning);
+                                  kCaptionAttention, MessageIcon::Warning);
     return;
   }
   // Shown at once; the worker checks the name against the records as they are then.
@@ -562,7 +563,7 @@ void MainPage::upgradeClicked() {
     if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
   } else if (latest_->currentIsAv) {
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
-      core_.session.ui().messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation,
+      core_.session.ui().messageBox(upgrade::kTextNoFirmwareType, kCaptionInformation,
                                     MessageIcon::Information);
     if (hooks.openAvUpgradeDialog) hooks.openAvUpgradeDialog(*this);
   } else {

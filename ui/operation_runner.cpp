@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "security/user_command.h"
 #include "ui/translation.h"
 
 namespace corvane::ui {
@@ -72,6 +71,14 @@ void OperationDialog::cancel() {
   cancel_->setText(tr("Stopping..."));
 }
 
+std::shared_ptr<app::OperationControl> startUserOperation(app::DeviceWorker& worker, UserInterface& ui,
+                                                          std::string name, app::DeviceWorker::Operation work,
+                                                          app::DeviceWorker::Task finished) {
+  auto control = worker.startOperation(std::move(name), std::move(work), std::move(finished));
+  if (!control) link::refuseBusy(ui);
+  return control;
+}
+
 OperationRunner::OperationRunner(app::DeviceWorker& worker, UserInterface& ui) : worker_(worker), ui_(ui) {}
 
 OperationRunner::~OperationRunner() {
@@ -90,13 +97,13 @@ bool OperationRunner::start(const OperationOptions& options, app::DeviceWorker::
         &context_, [this, done, receiver, hadReceiver] { finish(done, receiver, hadReceiver); },
         Qt::QueuedConnection);
   };
-  std::shared_ptr<app::OperationControl> control =
-      running_ ? nullptr : worker_.startOperation(options.name, std::move(work), std::move(finished));
-  if (!control) {
-    ui_.messageBox(security::kOperationInProgressText, security::kOperationInProgressCaption,
-                   MessageIcon::Warning);
+  if (running_) {
+    link::refuseBusy(ui_);
     return false;
   }
+  std::shared_ptr<app::OperationControl> control =
+      startUserOperation(worker_, ui_, options.name, std::move(work), std::move(finished));
+  if (!control) return false;
   running_ = true;
   control_ = control;
   dialog_ = new OperationDialog(control, options.cancellable, options.owner);

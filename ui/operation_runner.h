@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/device_worker.h"
+#include "link/device_lock.h"
 #include "platform/user_interface.h"
 
 class QLabel;
@@ -54,6 +55,13 @@ struct OperationOptions {
   // by the end hears nothing. Null: a dialog of its own, `done` always runs.
   QWidget* owner = nullptr;
 };
+
+// A user operation on the worker, started by a page that runs its own
+// progress display: the operation's control, or null after the busy box
+// (link::refuseBusy) when another operation runs.
+std::shared_ptr<app::OperationControl> startUserOperation(app::DeviceWorker& worker, UserInterface& ui,
+                                                          std::string name, app::DeviceWorker::Operation work,
+                                                          app::DeviceWorker::Task finished = {});
 
 class OperationRunner {
  public:

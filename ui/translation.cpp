@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kCoreContexts[] = {
     "corvane::app",   "corvane::security", "corvane::upgrade", "corvane::qos", "corvane::diagnostics",
     "corvane::discovery", "corvane::link", "corvane::store",   "corvane::ui",  "corvane::ui::RemoteColumnSpec",
-    "std"};
+    "corvane", "std"};
 
 }  // namespace
 

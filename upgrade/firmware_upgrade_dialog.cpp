@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <mutex>
 
+#include "ui/operation_runner.h"
 #include "upgrade/av_files_dialog.h"
 #include "upgrade/av_progress_dialog.h"
 #include "upgrade/turbo_files_dialog.h"
@@ -93,10 +94,11 @@ void FirmwareUpgradeDialogs::upgradeFirmware(QWidget* owner) {
 
 bool FirmwareUpgradeDialogs::cardsFree() {
   // The user-interface thread never waits for the lock, nor for the worker.
-  std::unique_lock lock(environment_.deviceLock, std::try_to_lock);
-  if (!workerRunning() && !worker().operationRunning() && lock.owns_lock()) return true;
-  environment_.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
-  return false;
+  if (workerRunning() || worker().operationRunning()) {
+    link::refuseBusy(environment_.ui);
+    return false;
+  }
+  return link::tryStartUserCommand(environment_.deviceLock, environment_.ui).owns_lock();
 }
 
 void FirmwareUpgradeDialogs::openTurboDialog(QWidget* owner) {
@@ -172,7 +174,8 @@ bool FirmwareUpgradeDialogs::runAvUpgrade(AvFilesDialog* fileDialog, const AvUpg
   };
   auto outcome = std::make_shared<std::atomic<UpgradeOutcome>>(UpgradeOutcome::Stopped);
   UpgradeServices s = services();
-  auto started = worker().startOperation(
+  auto started = ui::startUserOperation(
+      worker(), environment_.ui,
       tr("Upgrading the firmware of the local adapter").toStdString(),
       [this, shown, s, request, hooks, outcome](app::OperationControl& c) mutable {
         if (c.cancelRequested()) return;  // cancelled while queued: nothing was sent
@@ -198,7 +201,6 @@ bool FirmwareUpgradeDialogs::runAvUpgrade(AvFilesDialog* fileDialog, const AvUpg
         });
       });
   if (!started) {
-    environment_.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
     finishUpgrade(savedScan, UpgradeOutcome::Failed);
     return false;
   }
@@ -217,7 +219,8 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
   s.stop = nullptr;  // a device in its loader is never left half written
   const std::string imagePath = state_.imageFilePath;
   const std::string configPath = state_.configFilePath;
-  auto started = worker().startOperation(
+  auto started = ui::startUserOperation(
+      worker(), environment_.ui,
       tr("Upgrading the firmware of the local adapter").toStdString(),
       [this, shown, s, outcome, imagePath, configPath](app::OperationControl& c) mutable {
         if (c.cancelRequested()) return;  // cancelled before the first request: nothing was sent
@@ -242,7 +245,6 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
         });
       });
   if (!started) {
-    environment_.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
     finishUpgrade(savedScan, UpgradeOutcome::Failed);
     return false;
   }

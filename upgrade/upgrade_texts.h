@@ -4,16 +4,14 @@
 // dialogs and the command line.
 #include <string>
 
+#include "platform/captions.h"
 #include "platform/translatable.h"
 #include "link/device_lock.h"
 
 namespace corvane::upgrade {
 
-inline constexpr char kCaptionError[] = CORVANE_TEXT("Error");
 inline constexpr char kCaptionStop[] = CORVANE_TEXT("Stop");
 inline constexpr char kCaptionSuccess[] = CORVANE_TEXT("Success");
-inline constexpr char kCaptionInformation[] = CORVANE_TEXT("Information");
-inline constexpr char kCaptionAttention[] = CORVANE_TEXT("Attention!");
 inline constexpr char kCaptionWarning[] = CORVANE_TEXT("Warning....");
 inline constexpr char kCaptionLocalDeviceType[] = CORVANE_TEXT("Local Device Type");
 
@@ -21,7 +19,6 @@ inline constexpr char kCaptionLocalDeviceType[] = CORVANE_TEXT("Local Device Typ
 inline constexpr char kTextNoFirmwareType[] = CORVANE_TEXT("Cannot retrieve the firmware type of the local device.");
 inline constexpr char kTextNoCapability[] =
     CORVANE_TEXT("This program cannot upgrade the firmware of this type of device.");
-inline constexpr const char* kTextBusy = link::kDeviceBusyText;
 
 // HomePlug AV.
 inline constexpr char kTextReadConfigBlockError[] = CORVANE_TEXT("Error in ihpapi_ReadConfigurationBlock");

@@ -99,7 +99,7 @@ TEST_F(DiagnosticsTest, NothingIsBuiltWhileAWorkerHoldsTheDeviceLock) {
   worker.join();
   EXPECT_FALSE(std::filesystem::exists(folder.file("busy.txt")));
   ASSERT_EQ(network.ui.messages().size(), 1u);
-  EXPECT_EQ(network.ui.messages()[0].text, kBusyText);
+  EXPECT_EQ(network.ui.messages()[0].text, link::kDeviceBusyText);
 }
 
 TEST_F(DiagnosticsTest, SaveReportWritesTheChosenFile) {

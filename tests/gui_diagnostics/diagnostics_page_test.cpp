@@ -242,7 +242,7 @@ TEST_F(PageTest, TheReportIsBuiltOnTheWorkerAndRefusedWhileAnotherOperationRuns)
   worker.waitIdle();
   EXPECT_FALSE(page->buildingReport());
   ASSERT_EQ(network.ui.messages().size(), 1u);
-  EXPECT_EQ(network.ui.messages()[0].text, kBusyText);
+  EXPECT_EQ(network.ui.messages()[0].text, link::kDeviceBusyText);
   EXPECT_EQ(network.ui.messages()[0].caption, "Attention!");
   EXPECT_TRUE(network.ui.printedFiles().empty());
 }

@@ -306,7 +306,7 @@ TEST_F(AvDialogs, AnUpgradeWhileAnotherOperationRunsIsRefused) {
   other.release();
   worker.waitIdle();
   ASSERT_EQ(bench.ui.messages().size(), 1u);
-  EXPECT_EQ(bench.ui.messages()[0].text, kTextBusy);
+  EXPECT_EQ(bench.ui.messages()[0].text, link::kDeviceBusyText);
   EXPECT_EQ(bench.ui.messages()[0].caption, "Attention!");
   EXPECT_TRUE(bench.sent().empty());
   EXPECT_EQ(autoScan.autoScanOff(), 0);
@@ -355,7 +355,7 @@ TEST_F(AvDialogs, UpgradeFirmwareRefusesAnOtherDeviceAndABusyLink) {
   dialogs.upgradeFirmware(nullptr);
   gate.release(5);
   holder.join();
-  EXPECT_EQ(texts(bench.ui), std::vector<std::string>{kTextBusy});
+  EXPECT_EQ(texts(bench.ui), std::vector<std::string>{link::kDeviceBusyText});
   EXPECT_TRUE(bench.sent().empty());
 }
 

@@ -134,8 +134,10 @@ QosPage::QosPage(app::Session& session, QWidget* parent, QosPageOptions options)
 }
 
 // Work still queued or running keeps the engine and the relay; what it
-// sends back finds the page gone.
-QosPage::~QosPage() = default;
+// sends back finds the page gone, so the wait cursor it set is put back here.
+QosPage::~QosPage() {
+  if (working_) session_.ui().setBusyCursor(false);
+}
 
 void QosPage::buildControls() {
   hostMacText_ = new QLabel(QStringLiteral("Static"));

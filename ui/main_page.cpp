@@ -103,9 +103,7 @@ MainPage::~MainPage() {
 // ---- creation ----
 
 void MainPage::createPage() {
-  const auto& folders = core_.session.folders();
-  std::string vendorProblem;
-  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName, &vendorProblem);
+  const std::string vendorProblem = core_.stack.loadVendorTable();
   if (!vendorProblem.empty())
     core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);

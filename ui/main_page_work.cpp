@@ -27,7 +27,7 @@ void MainPageWork::start(const store::ColumnLayout& created, bool autoScan) {
 
   // The layout as created is what a fresh database keeps.
   database().setColumnLayout(created);
-  database().loadDatabase(discovery().currentCardRef(), discovery().cards());
+  core_.stack.loadDatabase();
   restartScanning(autoScan);
   countFirstList();
   core_.session.autoScan().setAutoScan(autoScan);
@@ -51,9 +51,7 @@ void MainPageWork::detach() {
 
 bool MainPageWork::restartScanning(bool autoScan) {
   clearNetwork();
-  const auto period =
-      static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
-  return discovery().startScanEngine(period, kMissesTillDrop, autoScan);
+  return core_.stack.startScanEngine(autoScan);
 }
 
 // The engine's first start asked for the stations and their rates at once:
@@ -143,8 +141,7 @@ void MainPageWork::selectCard(int row) {
   for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
     if (!discovery().localDevice(card).present) continue;
     if (counted++ != selectedRow_) continue;
-    discovery().setCurrentCard(card);
-    discovery().setCurrentIsTurbo(discovery().currentNetwork().localType == discovery::kTypeTurbo);
+    core_.stack.selectCard(card);
     break;
   }
 }
@@ -216,7 +213,7 @@ void MainPageWork::sortBy(int column) {
 
 void MainPageWork::setColumnLayout(const store::ColumnLayout& layout) { database().setColumnLayout(layout); }
 
-void MainPageWork::save() { database().saveDatabase(discovery().currentCardRef(), discovery().cards()); }
+void MainPageWork::save() { core_.stack.saveDatabase(); }
 
 void MainPageWork::commandStarted() { ++commandsDone_; }
 

@@ -21,7 +21,6 @@
 
 namespace corvane::ui {
 
-inline constexpr int kMissesTillDrop = 3;  // full steps a silent device stays listed
 inline constexpr int kCreationRefreshPhase = 5;
 
 // What became of a rename.

@@ -232,6 +232,33 @@ TEST_F(QosPageTest, ResolutionRunsOnTheWorkerAndApplyIsRefusedWhileAnotherOperat
   EXPECT_EQ(ui_.busyDepth(), 0);
 }
 
+// The page closed while its refresh waits on the worker: the wait cursor
+// it showed goes with it, and the refresh's end finds no page.
+TEST_F(QosPageTest, APageClosedWhileItsRefreshWaitsPutsTheCursorBack) {
+  makeSession();
+  worker_ = std::make_unique<app::DeviceWorker>();
+  std::promise<void> held, release;
+  std::future<void> heldSeen = held.get_future();
+  std::shared_future<void> releaseSeen = release.get_future().share();
+  worker_->post([&] {
+    held.set_value();
+    releaseSeen.wait();
+  });
+  heldSeen.wait();
+  QosPageOptions options;
+  options.worker = worker_.get();
+  page_.reset(new QosPage(*session_, nullptr, options));
+  QElapsedTimer waited;
+  waited.start();
+  while (ui_.busyDepth() == 0 && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(ui_.busyDepth(), 1) << "the refresh waits behind the held worker";
+  page_.reset();
+  release.set_value();
+  worker_->waitIdle();
+  QApplication::processEvents();
+  EXPECT_EQ(ui_.busyDepth(), 0);
+}
+
 TEST_F(QosPageTest, ConfirmedIpRuleIsSentWithItsStation) {
   toolkit_.writeSetting(kIpRuleFile, "10.0.0.8=CAP7\r\n");
   openPage();

@@ -27,7 +27,7 @@ void MainPageWork::start(const store::ColumnLayout& created, bool autoScan) {
 
   // The layout as created is what a fresh database keeps.
   database().setColumnLayout(created);
-  database().loadDatabase(discovery().currentCardRef(), discovery().cards());
+  core_.stack.loadDatabase();
   restartScanning(autoScan);
   countFirstList();
   core_.session.autoScan().setAutoScan(autoScan);
@@ -213,7 +213,7 @@ void MainPageWork::sortBy(int column) {
 
 void MainPageWork::setColumnLayout(const store::ColumnLayout& layout) { database().setColumnLayout(layout); }
 
-void MainPageWork::save() { database().saveDatabase(discovery().currentCardRef(), discovery().cards()); }
+void MainPageWork::save() { core_.stack.saveDatabase(); }
 
 void MainPageWork::commandStarted() { ++commandsDone_; }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +202,27 @@ TEST(PageOnWorker, ADeviceRemovedWhileItsRowIsEditedEndsTheEdit) {
     }
     EXPECT_TRUE(bench.ui.messages().empty());
   }
+}
+
+// The columns the user drags and widens are the worker's to save: the next
+// run's list has them as they were left.
+TEST(PageOnWorker, TheColumnLayoutIsSavedByTheWorkerAndAppliedAtTheNextStart) {
+  TempDir folder;
+  int macWidth = 0;
+  {
+    MainPageBench bench(folder, "home-av");
+    QHeaderView* header = bench.page().remoteList()->header();
+    const RemoteDeviceList& list = *bench.page().remoteList();
+    header->moveSection(header->visualIndex(list.sectionOfColumn(kPasswordColumn)), 0);
+    macWidth = header->sectionSize(list.sectionOfColumn(kMacColumn)) + 37;
+    header->resizeSection(list.sectionOfColumn(kMacColumn), macWidth);
+    bench.settle();
+    bench.selectTab("Privacy");  // leaving the page saves
+  }
+  MainPageBench again(folder, "home-av");
+  const RemoteDeviceList& list = *again.page().remoteList();
+  EXPECT_EQ(list.header()->logicalIndex(0), list.sectionOfColumn(kPasswordColumn));
+  EXPECT_EQ(list.header()->sectionSize(list.sectionOfColumn(kMacColumn)), macWidth);
 }
 
 // The worker ticks on its own timer, a full step every few milliseconds,

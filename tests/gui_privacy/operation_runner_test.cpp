@@ -2,14 +2,18 @@
 // The runner of the user's long operations: its progress dialog shows the
 // step the operation names, Escape asks a cancellable operation to stop and
 // does nothing to one that cannot stop, the dialog stays until the end has
-// come back, the end reaches only a receiver still there, and the runner
-// going away stops and waits for its operation.
+// come back, the end reaches only a receiver still there, a box the
+// operation raises is served while the interface thread waits for nothing,
+// and the runner going away stops and waits for its operation.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <future>
@@ -19,6 +23,7 @@
 #include "platform/scripted_user_interface.h"
 #include "platform/translatable.h"
 #include "ui/operation_runner.h"
+#include "ui/qt_user_interface.h"
 
 namespace corvane::ui {
 namespace {
@@ -100,6 +105,34 @@ TEST(OperationRunner, TheEndReachesOnlyAReceiverStillThere) {
   EXPECT_TRUE(runner.start({"Set All Devices", false, nullptr}, [](app::OperationControl&) {}, [&] { done = true; }));
   runner.waitUntilDone();
   EXPECT_TRUE(done);
+}
+
+// The worker waits for the box's answer; the interface thread shows the box
+// from its event loop and never waits for the worker.
+TEST(OperationRunner, ABoxTheOperationRaisesIsShownAndAnswered) {
+  QtUserInterface qtUi;
+  app::DeviceWorker worker;
+  OperationRunner runner(worker, qtUi);
+  std::atomic<int> answer{-1};
+  ASSERT_TRUE(runner.start({"Set All Devices", false, nullptr}, [&](app::OperationControl&) {
+    answer = static_cast<int>(qtUi.messageBox("Setting the network name on the devices whose password has been entered",
+                                              "Network Name Setting ", MessageIcon::Information,
+                                              MessageButtons::OkCancel));
+  }));
+  int boxes = 0;
+  QTimer answering;
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      ++boxes;
+      box->button(QMessageBox::Cancel)->click();
+    }
+  });
+  answering.start(5);
+  runner.waitUntilDone();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(answer.load(), static_cast<int>(MessageAnswer::Cancel));
 }
 
 TEST(OperationRunner, GoingAwayStopsItsOperationAndWaitsForIt) {

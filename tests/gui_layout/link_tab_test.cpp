@@ -56,7 +56,7 @@ TEST_F(LinkTab, ListsTheNetworksStationsAndReadsAToneMapOnTheWindowsWorker) {
   ASSERT_GE(link, 0) << "the window has no Link tab";
   EXPECT_EQ(link, tabIndex(bench, "QoS") + 1);
   bench.window().tabWidget()->setCurrentIndex(link);
-  QApplication::processEvents();
+  bench.settle();  // the Main page saves the records as it is left
   diagnostics::LinkPage* page = linkPage(bench);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->stations()->count(), 3);

@@ -578,6 +578,9 @@ void MainPage::upgradeClicked() {
   if (latest_->currentIsTurbo) {
     if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
   } else if (latest_->currentIsAv) {
+    // Refused before the firmware type is read: the busy box is then the only box.
+    if (core_.worker.operationRunning()) return showBusy();
+    if (!link::tryStartUserCommand(core_.session.deviceLock(), core_.session.ui()).owns_lock()) return;
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
       core_.session.ui().messageBox(upgrade::kTextNoFirmwareType, kCaptionInformation,
                                     MessageIcon::Information);

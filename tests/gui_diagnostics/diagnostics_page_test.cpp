@@ -243,7 +243,7 @@ TEST_F(PageTest, TheReportIsBuiltOnTheWorkerAndRefusedWhileAnotherOperationRuns)
   EXPECT_FALSE(page->buildingReport());
   ASSERT_EQ(network.ui.messages().size(), 1u);
   EXPECT_EQ(network.ui.messages()[0].text, link::kDeviceBusyText);
-  EXPECT_EQ(network.ui.messages()[0].caption, "Attention!");
+  EXPECT_EQ(network.ui.messages()[0].caption, kCaptionAttention);
   EXPECT_TRUE(network.ui.printedFiles().empty());
 }
 

@@ -153,7 +153,7 @@ TEST_F(LinkPageTest, RefreshAndRestartAreRefusedWhileAnotherOperationRunsOrHolds
     ASSERT_EQ(bench.ui.messages().size(), 2u);
     for (const RecordedMessage& message : bench.ui.messages()) {
       EXPECT_EQ(message.text, link::kDeviceBusyText);
-      EXPECT_EQ(message.caption, "Attention!");
+      EXPECT_EQ(message.caption, kCaptionAttention);
     }
     EXPECT_EQ(bench.network().scenario().avDevice(kStation)->rebootCount(), 0);
     EXPECT_EQ(page->transmitSeries()->count(), 0);

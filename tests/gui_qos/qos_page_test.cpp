@@ -224,8 +224,8 @@ TEST_F(QosPageTest, ResolutionRunsOnTheWorkerAndApplyIsRefusedWhileAnotherOperat
   finish.set_value();
   worker_->waitIdle();
   ASSERT_EQ(ui_.messages().size(), 1u);
-  EXPECT_EQ(ui_.messages()[0].text, "Another operation is in progress. Please wait until it has finished.");
-  EXPECT_EQ(ui_.messages()[0].caption, "Attention!");
+  EXPECT_EQ(ui_.messages()[0].text, link::kDeviceBusyText);
+  EXPECT_EQ(ui_.messages()[0].caption, kCaptionAttention);
   EXPECT_TRUE(toolkit_.calls("int6krule").empty());
   EXPECT_TRUE(toolkit_.calls("int6kstat").empty());
   EXPECT_EQ(page_->pageMode(), PageMode::View);
@@ -346,8 +346,8 @@ TEST_F(QosPageTest, BusyDeviceLockIsReportedAndLeavesTheMacColumnEmpty) {
   EXPECT_EQ(row("ipList", 0), (QStringList{"10.0.0.7", "", "Medium"}));
   const auto messages = ui_.messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, "Another operation is in progress. Please wait until it has finished.");
-  EXPECT_EQ(messages[0].caption, "Attention!");
+  EXPECT_EQ(messages[0].text, link::kDeviceBusyText);
+  EXPECT_EQ(messages[0].caption, kCaptionAttention);
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
 }
 

@@ -307,7 +307,7 @@ TEST_F(AvDialogs, AnUpgradeWhileAnotherOperationRunsIsRefused) {
   worker.waitIdle();
   ASSERT_EQ(bench.ui.messages().size(), 1u);
   EXPECT_EQ(bench.ui.messages()[0].text, link::kDeviceBusyText);
-  EXPECT_EQ(bench.ui.messages()[0].caption, "Attention!");
+  EXPECT_EQ(bench.ui.messages()[0].caption, kCaptionAttention);
   EXPECT_TRUE(bench.sent().empty());
   EXPECT_EQ(autoScan.autoScanOff(), 0);
 }

@@ -120,8 +120,8 @@ TEST(SetAllDevicesConcurrency, ScanTicksAndUserCommandsWaitTheirTurn) {
   EXPECT_FALSE(tryStartUserCommand(bench.lock, bench.ui).owns_lock());
   auto messages = bench.ui.messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, "Another operation is in progress. Please wait until it has finished.");
-  EXPECT_EQ(messages[0].caption, "Attention!");
+  EXPECT_EQ(messages[0].text, link::kDeviceBusyText);
+  EXPECT_EQ(messages[0].caption, kCaptionAttention);
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
 
   bench.clock.open();

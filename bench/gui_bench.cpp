@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figure 2, the GUI half: the longest time the user-interface thread is
 // blocked during one scan cycle. The Main page runs offscreen on home-av
-// with its real scan timer; a probe timer that should fire every
+// with its scan ticking on the device worker in real time; a probe timer that should fire every
 // millisecond records the longest gap between two of its ticks. One cycle
 // runs from the end of a phase 1 tick to the end of the next.
 //
@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -50,7 +51,6 @@
 #include "ui/device_core.h"
 #include "ui/main_page.h"
 #include "ui/program_window.h"
-#include "ui/scan_timer.h"
 
 namespace corvane::bench {
 namespace {
@@ -128,19 +128,23 @@ void BM_GuiLongestBlock(benchmark::State& state) {
 
     QEventLoop loop;
     BlockProbe probe;
-    double longestTickMs = 0;
-    int phase1Ticks = 0;
-    ui::ScanTimer scanTimer([&] {
+    // The engine ticks on the device worker, as in the program; the probe and
+    // the loop hear of the cycle's ends through queued calls.
+    std::atomic<double> longestTickMs = 0;
+    int phase1Ticks = 0;  // on the worker only
+    core.worker.setTicker([&] {
       QElapsedTimer tick;
       tick.start();
       core.discovery.scanTimerTick();
-      if (phase1Ticks > 0) longestTickMs = std::max(longestTickMs, tick.nsecsElapsed() / 1e6);
+      if (phase1Ticks > 0) longestTickMs = std::max(longestTickMs.load(), tick.nsecsElapsed() / 1e6);
       if (core.discovery.scanPhase() != kAfterPhase1) return;
-      if (++phase1Ticks == 1) probe.start();
-      else loop.quit();
+      if (++phase1Ticks == 1)
+        QMetaObject::invokeMethod(&loop, [&probe] { probe.start(); }, Qt::QueuedConnection);
+      else
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     core.discovery.services.timerChanged = [&](bool running, unsigned intervalMs) {
-      scanTimer.setRunning(running, intervalMs);
+      core.worker.setTicking(running, intervalMs);
     };
     ui::MainPage page(ui::MainPageContext{core, folder.path(), nullptr, {}});
     page.show();
@@ -149,9 +153,9 @@ void BM_GuiLongestBlock(benchmark::State& state) {
     if (loop.exec() != 0) return state.SkipWithError("the cycle never ended");
     probe.stop();
     state.SetIterationTime(probe.longestBlockMs() / kMsPerSecond);
-    state.counters["longest_tick_ms"] = longestTickMs;
+    state.counters["longest_tick_ms"] = longestTickMs.load();
     state.counters["floor_ms"] = fullStepFloorMs(shape);
-    core.discovery.stopScanning();
+    core.worker.run([&] { core.discovery.stopScanning(); });
   }
 }
 
@@ -210,15 +214,15 @@ void BM_LinkPageRefresh(benchmark::State& state) {
 }
 
 // The whole window on a simulated network in real time, composed as
-// ui/main.cpp composes it: the session, the program window and its scan timer.
+// ui/main.cpp composes it: the session and the program window, whose scan
+// ticks on the device worker.
 struct WholeWindow {
   WholeWindow(const std::string& scenario, const QString& folder) : session(options(scenario, folder), ui) {
     session.resolveFolders();
     session.loadPreferences();
     session.connectBackend();
     session.openCardsAndCheckPermission();
-    program = std::make_unique<ui::ProgramWindow>(
-        session, [this](bool running, unsigned intervalMs) { scanTimer.setRunning(running, intervalMs); });
+    program = std::make_unique<ui::ProgramWindow>(session);
     program->window().show();
   }
   ~WholeWindow() { program.reset(); }
@@ -240,7 +244,6 @@ struct WholeWindow {
   sim::SimulatedNetwork* networkView = nullptr;
   app::Session session;
   std::unique_ptr<ui::ProgramWindow> program;
-  ui::ScanTimer scanTimer{[this] { program->core().discovery.scanTimerTick(); }};
 };
 
 // Serves the event loop until the condition holds; false at the deadline.

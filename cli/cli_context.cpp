@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "app/folders.h"
+#include "platform/translatable.h"
 
 namespace corvane::cli {
 
@@ -137,7 +138,7 @@ void CliContext::explainCapturePermission() {
   if (permissionExplained_) return;
   permissionExplained_ = true;
   err_ << "corvane-cli: this user may not capture on the network cards, so no card could be opened.\n"
-       << link::permissionFixText(capture_.advice) << "\n";
+       << shownText(link::permissionFixText(capture_.advice)) << "\n";
 }
 
 }  // namespace corvane::cli

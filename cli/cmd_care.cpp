@@ -14,6 +14,7 @@
 #include "discovery/network_identification.h"
 #include "discovery/parameter_block.h"
 #include "mme/frame_layout.h"
+#include "platform/translatable.h"
 #include "upgrade/adapter_care.h"
 #include "upgrade/pib_backup.h"
 
@@ -24,7 +25,7 @@ namespace {
 int reportCare(CliContext& context, const upgrade::CareResult& result, const std::string& what,
                const std::string& done) {
   if (result.outcome != upgrade::CareOutcome::Done) {
-    context.error(upgrade::careProblemText(result.outcome, what));
+    context.error(shownText(upgrade::careProblemText(result.outcome, what)));
     return kExitFailure;
   }
   context.out() << done << " It answers again, running " << result.firmware << ".\n";

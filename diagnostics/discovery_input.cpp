@@ -25,4 +25,25 @@ ReportInput reportInputOf(discovery::Discovery& discovery, const link::Link& lin
   return input;
 }
 
+ReportInput reportInputOf(const discovery::ScanSnapshot& snapshot, discovery::CardNetworks& cards,
+                          const store::VendorTable& vendors, const store::Preferences& preferences) {
+  ReportInput input;
+  input.adapterCount = snapshot.adapterCount;
+  cards = snapshot.cards;
+  input.cards = &cards;
+  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
+    const discovery::LocalDevice& local = snapshot.local[static_cast<std::size_t>(card)];
+    input.counters[static_cast<std::size_t>(card)] = {local.readCount, local.readKb, local.writeCount,
+                                                      local.writeKb};
+  }
+  input.currentCard = snapshot.currentCard;
+  input.currentIsAv = snapshot.currentIsAv;
+  input.texts = {snapshot.turboVendorText, snapshot.turboProductText, snapshot.turboVersionText,
+                 snapshot.turboFirmwareText, snapshot.avVersionText, snapshot.avChipText};
+  input.database = &snapshot.records;
+  input.vendors = &vendors;
+  input.preferences = &preferences;
+  return input;
+}
+
 }  // namespace corvane::diagnostics

@@ -16,6 +16,7 @@
 
 #include "discovery/local_device.h"
 #include "link/device_lock.h"
+#include "ui/translation.h"
 #include "upgrade/discovery_local_device.h"
 
 namespace corvane::diagnostics {
@@ -251,7 +252,7 @@ void LinkPage::showCare(const QString& what, const upgrade::CareResult& result) 
     state_->setText(
         tr("%1: done, the adapter answered again (firmware %2).").arg(what, QString::fromStdString(result.firmware)));
   else
-    state_->setText(QString::fromStdString(upgrade::careProblemText(result.outcome, what.toStdString())));
+    state_->setText(ui::translatedMessage(upgrade::careProblemText(result.outcome, what.toStdString())));
   emit careShown(ok);
 }
 

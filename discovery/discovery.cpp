@@ -138,8 +138,9 @@ void Discovery::markUnanswered(const Mac& station) {
 void Discovery::takeNetworkStats(std::span<const std::uint8_t> frame) {
   // An AV network's rates come from its station list alone.
   if (avCard(currentCard_)) return;
-  if (currentIsTurbo_)
-    mme::forEachStationRate(frame, [this](const Mac& station, std::uint16_t raw) { updateStationRate(station, raw); });
+  // Every family's statistics reply has the statistics layout, Turbo entries rescaled by the station's type.
+  if (isRemoteStatsReply(frame))
+    takeRemoteStationStats(currentNetwork(), frame, local_[static_cast<std::size_t>(currentCard_)].deviceMac);
   else
     takeStationStats(currentNetwork(), frame);
   takeNetworkRate(currentNetwork(), frame);

@@ -18,6 +18,10 @@ constexpr std::size_t kStatsEntrySize = 12;
 constexpr std::size_t kStatsMaxEntries = 15;
 constexpr std::size_t kStatsNetworkCounter1 = 20;
 constexpr std::size_t kStatsNetworkCounter2 = 22;
+constexpr std::size_t kStatsSourceOffset = 6;
+// Byte 17: the answering device's kind, bit 7 set when it answers as a remote device.
+constexpr std::size_t kStatsKindOffset = 17;
+constexpr std::uint8_t kStatsRemoteBit = 0x80;
 constexpr std::uint8_t kGroupBit = 0x01;  // bit 0 of the first address byte, not compared
 
 // A Turbo device's raw rate in a HomePlug 1.0 reply: capped, then rescaled by 85 / 14.
@@ -129,25 +133,56 @@ RemoteDevice* noteStationReply(CardNetwork& card, const Mac& mac, const StationC
   return slot;
 }
 
-void takeStationStats(CardNetwork& card, std::span<const std::uint8_t> frame) {
+namespace {
+
+std::size_t statsEntryCount(std::span<const std::uint8_t> frame) {
   const std::size_t available =
       frame.size() > kStatsEntriesOffset ? (frame.size() - kStatsEntriesOffset) / kStatsEntrySize : 0;
-  const std::size_t entries = std::min(available, kStatsMaxEntries);
+  return std::min(available, kStatsMaxEntries);
+}
+
+// Entry i's rate and counts taken into the slot, when the entry names `station`.
+bool takeStatsEntry(RemoteDevice& slot, std::span<const std::uint8_t> frame, std::size_t i, const Mac& station) {
+  ByteReader entry(frame.subspan(kStatsEntriesOffset + i * kStatsEntrySize, kStatsEntrySize));
+  if (!sameStation(entry.mac(), station)) return false;
+  std::uint16_t raw = entry.le16();
+  const std::uint16_t counter1 = entry.le16();
+  const std::uint16_t counter2 = entry.le16();
+  if (slot.remoteType == kRemoteTurbo)
+    raw = static_cast<std::uint16_t>(std::uint32_t{std::min(raw, kTurboRawCap)} * kTurboScaleNumerator /
+                                     kTurboScaleDenominator);
+  updateRate(slot.rates, raw, counter1, counter2, RateConversion::HomePlug1);
+  return true;
+}
+
+}  // namespace
+
+void takeStationStats(CardNetwork& card, std::span<const std::uint8_t> frame) {
+  const std::size_t entries = statsEntryCount(frame);
   for (RemoteDevice& slot : card.remotes) {
     if (!slot.present) continue;
-    for (std::size_t i = 0; i < entries; ++i) {
-      ByteReader entry(frame.subspan(kStatsEntriesOffset + i * kStatsEntrySize, kStatsEntrySize));
-      if (!sameStation(entry.mac(), slot.mac)) continue;
-      std::uint16_t raw = entry.le16();
-      const std::uint16_t counter1 = entry.le16();
-      const std::uint16_t counter2 = entry.le16();
-      if (slot.remoteType == kRemoteTurbo)
-        raw = static_cast<std::uint16_t>(std::uint32_t{std::min(raw, kTurboRawCap)} * kTurboScaleNumerator /
-                                         kTurboScaleDenominator);
-      updateRate(slot.rates, raw, counter1, counter2, RateConversion::HomePlug1);
-      break;
-    }
+    for (std::size_t i = 0; i < entries; ++i)
+      if (takeStatsEntry(slot, frame, i, slot.mac)) break;
   }
+}
+
+void takeRemoteStationStats(CardNetwork& card, std::span<const std::uint8_t> frame, const Mac& localMac) {
+  ByteReader header(frame);
+  header.seek(kStatsSourceOffset);
+  const Mac source = header.mac();
+  if (!header.ok()) return;
+  RemoteDevice* slot = findRemote(card, source);
+  if (!slot || !slot->present) return;
+  const std::size_t entries = statsEntryCount(frame);
+  for (std::size_t i = 0; i < entries; ++i)
+    if (takeStatsEntry(*slot, frame, i, localMac)) return;
+}
+
+bool isRemoteStatsReply(std::span<const std::uint8_t> frame) {
+  ByteReader reader(frame);
+  reader.seek(kStatsKindOffset);
+  const std::uint8_t kind = reader.u8();
+  return reader.ok() && (kind & kStatsRemoteBit) != 0;
 }
 
 void takeNetworkRate(CardNetwork& card, std::span<const std::uint8_t> frame) {

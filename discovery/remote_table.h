@@ -50,6 +50,11 @@ RemoteDevice* noteStationReply(CardNetwork& card, const Mac& mac, const StationC
 // HomePlug 1.0 statistics reply (entry 0x1A): the station rates of the
 // present devices (HomePlug 1.0 conversion, Turbo devices rescaled first).
 void takeStationStats(CardNetwork& card, std::span<const std::uint8_t> frame);
+// A statistics reply in the remote form (bit 7 of byte 17) lists the links of
+// the station that answered, not the local adapter's: only its entry for the
+// local adapter is a link of ours, and it gives the answering station's rate.
+bool isRemoteStatsReply(std::span<const std::uint8_t> frame);
+void takeRemoteStationStats(CardNetwork& card, std::span<const std::uint8_t> frame, const Mac& localMac);
 // The network's rate: the average over the slots from 0 up to the first one
 // that is absent or has no rate, with the reply's two network counters.
 void takeNetworkRate(CardNetwork& card, std::span<const std::uint8_t> frame);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "discovery/network_identification.h"
 #include "discovery/parameter_block.h"
 #include "mme/frame_layout.h"
 
@@ -179,7 +180,14 @@ bool Discovery::runFullScanStep() {
     const int record = findLocalRecord(existed);
     security::KeyBlock key{};
     // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
-    if (!readNetworkKey(av, turbo, key)) return endFullStep(true);
+    if (!readNetworkKey(av, turbo, key)) {
+      // No key ever read for this card: its network is not known, whatever
+      // the first detection put there.
+      CardNetwork& network = currentNetwork();
+      if (av && network.networkKey == decltype(network.networkKey){})
+        setFixedText(network.networkName, kUnknownNetworkName);
+      return endFullStep(true);
+    }
     // A second device that claimed the card meanwhile: its network is nobody's to name.
     dropContestedLocalDevices();
     if (localPresent()) nameNetwork(av, record, existed, key);
@@ -294,7 +302,8 @@ int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) 
   ParameterBlock parameterBlock;
   const int check = parameterBlock.attachParameterBlock(block);
   std::array<std::uint8_t, kPibNetworkKeyLength> nmk{};
-  if ((check != kPibOk && check != kPibNotVersion33) || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
+  // Only the one layout whose rules were checked says where the key is: a block of another version gives none.
+  if (check != kPibOk || parameterBlock.readNetworkKey(nmk) != kPibOk) return -1;
   std::copy(nmk.begin(), nmk.end(), key.begin());
   return 1;
 }

@@ -101,17 +101,11 @@ bool dropCapabilities(const char* program) {
 
 std::string permissionFixText(const PermissionAdvice& advice) {
   switch (advice.fix) {
-    case PermissionAdvice::Fix::JoinGroup:
-      return "Only members of the group \"" + advice.group + "\" may capture on the network cards. Join it with\n"
-             "  sudo adduser $USER " + advice.group + "\nthen log out and log in again.";
-    case PermissionAdvice::Fix::SetCapability:
-      return "The capture helper has no capture capability yet. Give it the one it needs, once:\n"
-             "  sudo setcap cap_net_raw+ep " + advice.helperPath;
-    case PermissionAdvice::Fix::RunAsRoot:
-      break;
+    case PermissionAdvice::Fix::JoinGroup: return composedText(kJoinGroupFixText, {advice.group});
+    case PermissionAdvice::Fix::SetCapability: return composedText(kSetCapabilityFixText, {advice.helperPath});
+    case PermissionAdvice::Fix::RunAsRoot: break;
   }
-  return "No capture helper is installed. Run the program as root, or give it the capture capability:\n"
-         "  sudo setcap cap_net_raw+ep " + advice.programPath;
+  return composedText(kRunAsRootFixText, {advice.programPath});
 }
 
 }  // namespace corvane::link
@@ -120,14 +114,11 @@ namespace corvane::link {
 
 std::string permissionFixLine(const PermissionAdvice& advice) {
   switch (advice.fix) {
-    case PermissionAdvice::Fix::JoinGroup:
-      return "join the group " + advice.group + " (sudo adduser $USER " + advice.group + "), then log in again";
-    case PermissionAdvice::Fix::SetCapability:
-      return "once: sudo setcap cap_net_raw+ep " + advice.helperPath;
-    case PermissionAdvice::Fix::RunAsRoot:
-      break;
+    case PermissionAdvice::Fix::JoinGroup: return composedText(kJoinGroupFixLine, {advice.group});
+    case PermissionAdvice::Fix::SetCapability: return composedText(kSetCapabilityFixLine, {advice.helperPath});
+    case PermissionAdvice::Fix::RunAsRoot: break;
   }
-  return "run as root, or once: sudo setcap cap_net_raw+ep " + advice.programPath;
+  return composedText(kRunAsRootFixLine, {advice.programPath});
 }
 
 }  // namespace corvane::link

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "link/capture_backend.h"
+#include "platform/translatable.h"
 
 namespace corvane::link {
 
@@ -49,7 +50,21 @@ bool dropCapabilities(const char* program);
 std::string findCaptureHelper(const std::string& programPath);
 
 // For every front end: what the user runs to be allowed to capture, as a
-// paragraph for a message and as one line for a status line.
+// paragraph for a message and as one line for a status line; composed
+// messages (platform/translatable.h), the group or path their part.
+inline constexpr char kJoinGroupFixText[] = CORVANE_TEXT(
+    "Only members of the group \"%1\" may capture on the network cards. Join it with\n  sudo adduser $USER %1\n"
+    "then log out and log in again.");
+inline constexpr char kSetCapabilityFixText[] = CORVANE_TEXT(
+    "The capture helper has no capture capability yet. Give it the one it needs, once:\n"
+    "  sudo setcap cap_net_raw+ep %1");
+inline constexpr char kRunAsRootFixText[] = CORVANE_TEXT(
+    "No capture helper is installed. Run the program as root, or give it the capture capability:\n"
+    "  sudo setcap cap_net_raw+ep %1");
+inline constexpr char kJoinGroupFixLine[] =
+    CORVANE_TEXT("join the group %1 (sudo adduser $USER %1), then log in again");
+inline constexpr char kSetCapabilityFixLine[] = CORVANE_TEXT("once: sudo setcap cap_net_raw+ep %1");
+inline constexpr char kRunAsRootFixLine[] = CORVANE_TEXT("run as root, or once: sudo setcap cap_net_raw+ep %1");
 std::string permissionFixText(const PermissionAdvice& advice);
 std::string permissionFixLine(const PermissionAdvice& advice);
 

@@ -63,6 +63,8 @@ void setAtomicWriteFailureAfter(long long bytes) { failureAfter.store(bytes); }
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                          FileMode mode) {
+  // A killed earlier save of this file left its temporary copy: gone before this one takes room.
+  removeStaleTemporaries(path);
   std::string temp = path + std::string(kTempMarker) + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;

@@ -19,6 +19,8 @@ enum class FileMode { Normal, OwnerOnly };
 void setAtomicWriteFailureAfter(long long bytes);
 
 // Returns false (and leaves any previous file untouched) when any step fails.
+// The leftovers of killed earlier saves of the same file are removed first
+// (removeStaleTemporaries).
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                          FileMode mode = FileMode::Normal);
 bool writeFileAtomically(const std::string& path, const std::string& text,

@@ -7,7 +7,16 @@ namespace corvane {
 
 namespace {
 
-constexpr char kPartSeparator = '\x1F';  // ASCII unit separator
+constexpr char kPartSeparator = '\x1F';    // ASCII unit separator
+constexpr char kNestedSeparator = '\x1E';  // a composed part's own separators, while it is a part
+
+std::string shownPart(std::string_view part, const std::function<std::string(std::string_view)>& translate) {
+  if (part.find(kNestedSeparator) == std::string_view::npos) return std::string(part);
+  std::string inner(part);
+  for (char& c : inner)
+    if (c == kNestedSeparator) c = kPartSeparator;
+  return shownText(inner, translate);
+}
 
 }  // namespace
 
@@ -15,7 +24,7 @@ std::string composedText(std::string_view marked, std::initializer_list<std::str
   std::string message(marked);
   for (std::string_view part : parts) {
     message += kPartSeparator;
-    message += part;
+    for (const char c : part) message += c == kPartSeparator ? kNestedSeparator : c;
   }
   return message;
 }
@@ -34,7 +43,7 @@ std::string shownText(std::string_view message, const std::function<std::string(
     const char next = i + 1 < templ.size() ? templ[i + 1] : '\0';
     const std::size_t part = static_cast<std::size_t>(next - '0');
     if (templ[i] == '%' && next >= '1' && next <= '9' && part < pieces.size()) {
-      shown += pieces[part];
+      shown += shownPart(pieces[part], translate);
       ++i;
     } else {
       shown += templ[i];

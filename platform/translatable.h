@@ -9,6 +9,8 @@
 // A text with parts that vary (a name, an address) is a composed message:
 // its marked template, with %1 to %9 where the parts go, travels together
 // with the parts until it is shown, so the template can be translated first.
+// A part may itself be a composed message (one level deep): its template is
+// translated too when the whole is shown.
 #include <functional>
 #include <initializer_list>
 #include <string>

@@ -78,16 +78,16 @@ int QosEngine::runTool(std::string_view tool, std::string_view argumentText, std
   return 1;
 }
 
-void QosEngine::showDots(const char* word, int count) {
-  progress_->setStatusText(std::string(word) + " " + dots(count));
-}
+std::string progressText(const char* marked, int count) { return composedText(marked, {dots(count)}); }
+
+void QosEngine::showDots(const char* marked, int count) { progress_->setStatusText(progressText(marked, count)); }
 
 int QosEngine::refreshQosStations() {
   qosAdapterIndex_ = 0;
   qosCardMacText_.clear();
   qosStations_.clear();
   progress_->stepProgress();
-  progress_->setStatusText("Refresh");
+  progress_->setStatusText(progressText(kRefreshStatusText, 0));
 
   std::string devices;
   if (!runTool(kPcapdevsTool, "", &devices)) return 0;
@@ -99,7 +99,7 @@ int QosEngine::refreshQosStations() {
     if (line.macText.empty() || line.macText == kZeroMacText) continue;
     ++candidates;
     if (candidates <= kSteppedCandidates) progress_->stepProgress();
-    showDots("Refresh", candidates);
+    showDots(kRefreshStatusText, candidates);
     if (findCard(n, line.macText)) return 1;
   }
   return 1;
@@ -160,7 +160,7 @@ bool QosEngine::waitForStations() {
     const bool ran = runTool(kStationTool, formatText(" -i%d -m", qosAdapterIndex_), &status);
     const bool listed = qosStations_.empty() || (ran && stationsAllListed(status));
     if (pass < kSteppedStationPasses) progress_->stepProgress();
-    showDots("Setting", pass);
+    showDots(kSettingStatusText, pass);
     services_.clock->sleepMs(kStationPassMs);
     if (listed) {
       statusDots_ = pass;
@@ -189,10 +189,10 @@ int QosEngine::applyRule(std::string_view key, std::string_view code, RuleKind k
   if (!isWellFormedKey(key, kind) || !(isPriorityCode(code) || code == kDropCode)) return 0;
   if (!waitForStations()) return 0;
   const int ran = runTool(kRuleTool, ruleArguments(key, code, kind), nullptr);
-  showDots("Setting", ++statusDots_);
+  showDots(kSettingStatusText, ++statusDots_);
   for (int i = 0; i < 2; ++i) {
     services_.clock->sleepMs(kAfterRuleMs);
-    showDots("Setting", ++statusDots_);
+    showDots(kSettingStatusText, ++statusDots_);
   }
   return ran;
 }

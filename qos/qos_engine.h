@@ -34,7 +34,12 @@ inline constexpr char kIpAddressExpectedText[] =
     CORVANE_TEXT("Enter an IP address as four numbers from 0 to 255 separated by dots, such as 192.168.1.20.");
 inline constexpr char kMacAddressExpectedText[] = CORVANE_TEXT(
     "Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.");
-inline constexpr char kRuleToolMissingText[] = "No rule sent: int6krule is not in the Toolkit folder";
+inline constexpr char kRuleToolMissingText[] = CORVANE_TEXT("No rule sent: int6krule is not in the Toolkit folder");
+// The status text while a refresh or an Apply runs, with its growing dots.
+inline constexpr char kRefreshStatusText[] = CORVANE_TEXT("Refresh %1");
+inline constexpr char kSettingStatusText[] = CORVANE_TEXT("Setting %1");
+// The composed status text: one of the two above with count % kStatusDotCycle dots.
+std::string progressText(const char* marked, int count);
 
 inline constexpr int kStationWaitPasses = 60;      // int6kstat runs before a rule is given up
 inline constexpr int kSteppedStationPasses = 19;   // passes that step the progress bar
@@ -50,9 +55,15 @@ struct PriorityCode {
   const char* code;
   const char* name;
 };
+inline constexpr char kHighPriorityName[] = CORVANE_TEXT("High");
+inline constexpr char kMediumPriorityName[] = CORVANE_TEXT("Medium");
+inline constexpr char kNormalPriorityName[] = CORVANE_TEXT("Normal");
+inline constexpr char kLowPriorityName[] = CORVANE_TEXT("Low");
 // In the order of the priority box; "Normal" is selected at start.
-inline constexpr std::array<PriorityCode, 4> kPriorityCodes{
-    {{"CAP3", "High"}, {"CAP2", "Medium"}, {"CAP1", "Normal"}, {"CAP0", "Low"}}};
+inline constexpr std::array<PriorityCode, 4> kPriorityCodes{{{"CAP3", kHighPriorityName},
+                                                             {"CAP2", kMediumPriorityName},
+                                                             {"CAP1", kNormalPriorityName},
+                                                             {"CAP0", kLowPriorityName}}};
 inline constexpr int kDefaultPriorityIndex = 2;
 
 bool isPriorityCode(std::string_view code);
@@ -148,7 +159,7 @@ class QosEngine {
   bool waitForStations();
   std::string ruleArguments(std::string_view key, std::string_view code, RuleKind kind) const;
   void applyList(const RuleList& list, RuleKind kind, int& k);
-  void showDots(const char* word, int count);
+  void showDots(const char* marked, int count);
 
   QosServices services_;
   Toolkit toolkit_;

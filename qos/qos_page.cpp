@@ -73,9 +73,9 @@ QTreeWidgetItem* makeRow(const RuleRow& row, RuleKind kind) {
   item->setText(0, qs(row.address));
   if (kind == RuleKind::Ip) {
     item->setText(1, qs(row.mac));
-    item->setText(2, qs(row.priority));
+    item->setText(2, ui::translatedText(row.priority));
   } else {
-    item->setText(1, qs(row.priority));
+    item->setText(1, ui::translatedText(row.priority));
   }
   return item;
 }
@@ -153,7 +153,7 @@ void QosPage::buildControls() {
   priorityBox_->setObjectName("priorityBox");
   priorityBox_->setEditable(true);
   priorityBox_->setInsertPolicy(QComboBox::NoInsert);
-  for (const PriorityCode& p : kPriorityCodes) priorityBox_->addItem(p.name, QString(p.code));
+  for (const PriorityCode& p : kPriorityCodes) priorityBox_->addItem(ui::translatedText(p.name), QString(p.code));
   priorityBox_->setCurrentIndex(kDefaultPriorityIndex);
   priorityBox_->setToolTip(tr("The priority the address gets"));
 
@@ -392,7 +392,7 @@ void QosPage::setProgressPosition(int position) {
 }
 
 void QosPage::setStatusText(const std::string& text) {
-  statusText_->setText(qs(text));
+  statusText_->setText(ui::translatedMessage(text));
   statusText_->repaint();
 }
 

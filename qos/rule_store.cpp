@@ -108,6 +108,8 @@ void freeRuleList(RuleList& list) {
 
 bool loadRuleFile(RuleList& list, const std::string& settingFolder, const std::string& name) {
   const std::string path = rulePath(settingFolder, name);
+  // A save killed midway left its temporary copy beside the file.
+  if (!path.empty()) removeStaleTemporaries(path);
   std::string text;
   if (path.empty() || !readHead(path, kRuleFileReadMax, text)) return true;
   std::string_view rest = text;

@@ -57,12 +57,10 @@ DeviceDialogServices MembershipGui::dialogServices(ui::MainPage& page) {
   services.flow = &workflow_;
   services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
   ui::RemoteDeviceList* list = page.remoteList();
-  services.showStoredPassword = [this, list](const std::string&) {
-    const std::optional<SelectedDevice> device = selectedDevice(*list);
-    if (const auto mac = device ? parseMac(device->macText) : std::nullopt) list->updateRecordCells(*mac);
-  };
+  // The list draws the records from the page's snapshots: the next one holds the password.
+  services.showStoredPassword = [&page](const std::string&) { page.refreshDeviceViews(); };
   services.clearDeviceList = [list] { list->clearRemoteList(); };
-  services.refreshDeviceList = [&page] { page.refreshDeviceViews(page.core().discovery.scanPhase()); };
+  services.refreshDeviceList = [&page] { page.refreshDeviceViews(); };
   return services;
 }
 

@@ -246,7 +246,7 @@ AvDevice::AvDevice(const AvDeviceConfig& config, Clock& clock)
                                                        : config.firmwareText.substr(0, kMaxVersionText);
   firmware_ = makeFirmwareImage(text);
   firmwareText_ = text;
-  pib_ = makeParameterBlock(mac_, nmk_);
+  pib_ = makeParameterBlock(mac_, nmk_, config.pibMajor, config.pibMinor);
 }
 
 std::shared_ptr<AvDevice> makeAvDevice(const AvDeviceConfig& config, Clock& clock) {
@@ -564,20 +564,24 @@ std::vector<std::uint8_t> AvDevice::writeMemory(const Request& request) {
 }
 
 std::uint8_t AvDevice::storeInMemoryLocked(std::uint32_t address, std::span<const std::uint8_t> data) {
-  // A region restarts at its start or grows at its end; a write inside it is out of order.
+  // A region restarts at its start and grows at its end; a write inside it
+  // writes those bytes again (a chunk sent once more after its answer was
+  // lost), as a module write does.
   std::vector<std::uint8_t>* region = nullptr;
+  std::size_t at = 0;
   for (auto& [start, bytes] : memory_) {
-    if (address > start && address < start + bytes.size()) return kStatusBadOffset;
     if (address == start) {
       bytes.clear();
       region = &bytes;
-    } else if (address == start + bytes.size()) {
+    } else if (address > start && address <= start + bytes.size()) {
       region = &bytes;
+      at = address - start;
     }
   }
   if (!region) region = &memory_[address];
-  if (region->size() + data.size() > kMemoryRegionCapacity) return kStatusBadOffset;
-  region->insert(region->end(), data.begin(), data.end());
+  if (at + data.size() > kMemoryRegionCapacity) return kStatusBadOffset;
+  if (region->size() < at + data.size()) region->resize(at + data.size());
+  std::copy(data.begin(), data.end(), region->begin() + static_cast<std::ptrdiff_t>(at));
   return kStatusOk;
 }
 

@@ -63,6 +63,8 @@ struct AvDeviceConfig {
   // (the discover list), never the Intellon vendor ones.
   bool standardOnly = false;
   ReadFault readFault = ReadFault::None;
+  // The version its parameter block states; the bytes are those of a 3.3 block whatever it says.
+  std::uint8_t pibMajor = 3, pibMinor = 3;
 };
 
 // The version text a chip's firmware usually reports.

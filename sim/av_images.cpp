@@ -134,10 +134,11 @@ std::string firmwareTextOf(std::span<const std::uint8_t> module) {
   return versionTextIn(module.subspan(last.offset + kImageHeaderLength, last.imageLength));
 }
 
-std::vector<std::uint8_t> makeParameterBlock(const Mac& mac, const security::KeyBlock& nmk) {
+std::vector<std::uint8_t> makeParameterBlock(const Mac& mac, const security::KeyBlock& nmk, std::uint8_t major,
+                                             std::uint8_t minor) {
   std::vector<std::uint8_t> block(kParameterBlockLength, 0);
-  block[kPibVersionMajorOffset] = 3;
-  block[kPibVersionMinorOffset] = 3;
+  block[kPibVersionMajorOffset] = major;
+  block[kPibVersionMinorOffset] = minor;
   putLe16(block, kPibLengthOffset, static_cast<std::uint16_t>(kParameterBlockLength));
   std::copy(mac.begin(), mac.end(), block.begin() + kPibMacOffset);
   std::copy(nmk.begin(), nmk.end(), block.begin() + kPibNmkOffset);

@@ -59,7 +59,8 @@ std::string firmwareTextOf(std::span<const std::uint8_t> module);
 
 // A version 3.3 parameter block of 7,992 bytes that passes every content
 // rule, with the address at 12, the key at 100 and a correct checksum.
-std::vector<std::uint8_t> makeParameterBlock(const Mac& mac, const security::KeyBlock& nmk);
+std::vector<std::uint8_t> makeParameterBlock(const Mac& mac, const security::KeyBlock& nmk,
+                                             std::uint8_t major = 3, std::uint8_t minor = 3);
 
 // The block's checksum word made over the first length/4 words (length from
 // offset 4, at most the buffer); false when the buffer cannot hold the header.

@@ -261,7 +261,7 @@ class Reader {
 
   void readDevice(const json& d, const std::string& where) {
     allowOnly(d, {"family", "mac", "password", "network", "nmk", "key", "card", "chip", "firmware",
-                  "configStatus", "rebootMs", "standardOnly", "readFault", "kind", "vendor", "product", "versionMajor", "versionMinor"},
+                  "configStatus", "rebootMs", "standardOnly", "readFault", "pibMajor", "pibMinor", "kind", "vendor", "product", "versionMajor", "versionMinor"},
               where);
     SimDeviceInfo info;
     info.mac = macField(d, "mac", where);
@@ -310,6 +310,8 @@ class Reader {
       if (!named) fail(where, "readFault is repeatLastChunk, offsetZero, emptyChunks or neverDone");
       config.readFault = *named;
     }
+    config.pibMajor = numberField<std::uint8_t>(d, "pibMajor", config.pibMajor, where, 0, 255);
+    config.pibMinor = numberField<std::uint8_t>(d, "pibMinor", config.pibMinor, where, 0, 255);
     if (config.configBlockStatus < 0 || config.configBlockStatus > 255) fail(where, "configStatus is one byte");
     return makeAvDevice(config, clock_);
   }

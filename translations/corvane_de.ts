@@ -360,6 +360,38 @@ Werkseinstellungen wiederherstellen?</translation>
         <source>Another operation is in progress. Please wait until it has finished.</source>
         <translation>Ein anderer Vorgang läuft gerade. Bitte warten Sie, bis er beendet ist.</translation>
     </message>
+    <message>
+        <source>Only members of the group &quot;%1&quot; may capture on the network cards. Join it with
+  sudo adduser $USER %1
+then log out and log in again.</source>
+        <translation>Nur Mitglieder der Gruppe „%1“ dürfen auf den Netzwerkkarten mitschneiden. Treten Sie ihr bei mit
+  sudo adduser $USER %1
+und melden Sie sich dann ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>The capture helper has no capture capability yet. Give it the one it needs, once:
+  sudo setcap cap_net_raw+ep %1</source>
+        <translation>Der Mitschnitt-Helfer hat noch keine Berechtigung zum Mitschneiden. Geben Sie ihm einmalig die nötige:
+  sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>No capture helper is installed. Run the program as root, or give it the capture capability:
+  sudo setcap cap_net_raw+ep %1</source>
+        <translation>Es ist kein Mitschnitt-Helfer installiert. Starten Sie das Programm als root oder geben Sie ihm die Berechtigung zum Mitschneiden:
+  sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>join the group %1 (sudo adduser $USER %1), then log in again</source>
+        <translation>der Gruppe %1 beitreten (sudo adduser $USER %1), dann neu anmelden</translation>
+    </message>
+    <message>
+        <source>once: sudo setcap cap_net_raw+ep %1</source>
+        <translation>einmalig: sudo setcap cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>run as root, or once: sudo setcap cap_net_raw+ep %1</source>
+        <translation>als root starten oder einmalig: sudo setcap cap_net_raw+ep %1</translation>
+    </message>
 </context>
 <context>
     <name>corvane::qos</name>
@@ -374,6 +406,34 @@ Werkseinstellungen wiederherstellen?</translation>
     <message>
         <source>Enter a MAC address as six pairs of hexadecimal digits separated by colons, such as 00:B0:52:12:34:56.</source>
         <translation>Geben Sie eine MAC-Adresse als sechs Paare hexadezimaler Ziffern mit Doppelpunkten dazwischen ein, z. B. 00:B0:52:12:34:56.</translation>
+    </message>
+    <message>
+        <source>No rule sent: int6krule is not in the Toolkit folder</source>
+        <translation>Keine Regel gesendet: int6krule fehlt im Toolkit-Ordner</translation>
+    </message>
+    <message>
+        <source>Refresh %1</source>
+        <translation>Aktualisiere %1</translation>
+    </message>
+    <message>
+        <source>Setting %1</source>
+        <translation>Setze %1</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niedrig</translation>
     </message>
 </context>
 <context>
@@ -753,6 +813,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
         <source>--- not entered ---</source>
         <translation>--- nicht eingegeben ---</translation>
     </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Suchlauf</translation>
+    </message>
 </context>
 <context>
     <name>corvane::ui::AboutPage</name>
@@ -894,6 +958,14 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>Attention!</source>
         <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>%1...</source>
+        <translation>%1 ...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1039,6 +1111,10 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>Interface: %1, adapter %2 %3, chip %4</source>
         <translation>Schnittstelle: %1, Adapter %2 %3, Chip %4</translation>
+    </message>
+    <message>
+        <source>Two devices answer as the adapter of this card, %1 and %2: unplug the one that does not belong here, then press Scan (F5).</source>
+        <translation>Zwei Geräte melden sich als Adapter dieser Karte, %1 und %2: Trennen Sie das Gerät, das nicht hierher gehört, und drücken Sie dann auf „Suchen“ (F5).</translation>
     </message>
 </context>
 <context>
@@ -1427,6 +1503,26 @@ Ein Netzwerkname darf nur einfache ASCII-Zeichen enthalten: Buchstaben A-Z und a
         <translation>%1 kann die Netzwerkkarten nicht öffnen: Diesem Benutzer ist das Mitschneiden roher Frames nicht erlaubt, daher kann kein Powerline-Gerät gefunden werden.
 
 %2</translation>
+    </message>
+    <message>
+        <source>%1: the adapter did not answer. Check that it is plugged in and on.</source>
+        <translation>%1: Der Adapter hat nicht geantwortet. Prüfen Sie, ob er eingesteckt und eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>%1: the adapter refused the request.</source>
+        <translation>%1: Der Adapter hat die Anfrage abgelehnt.</translation>
+    </message>
+    <message>
+        <source>%1: the adapter accepted, but did not answer again within %2 seconds. Wait a little, then scan again.</source>
+        <translation>%1: Der Adapter hat angenommen, aber nicht innerhalb von %2 Sekunden wieder geantwortet. Warten Sie etwas und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>%1: stopped.</source>
+        <translation>%1: abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The local adapter has a %1 chip. This program does not know how to upgrade the firmware of that chip generation, so nothing was written. Use the upgrade tool of the adapter&apos;s maker.</source>
+        <translation>Der lokale Adapter hat einen %1-Chip. Dieses Programm kann die Firmware dieser Chip-Generation nicht aktualisieren, daher wurde nichts geschrieben. Verwenden Sie das Aktualisierungsprogramm des Adapterherstellers.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kSlotRole = Qt::UserRole;  // the row's item value: its slot on the card
 constexpr int kQualityFractionRole = Qt::UserRole + 1;  // the rate's share of the family's full scale, 0 to 1
+constexpr int kRateDrawnRole = Qt::UserRole + 2;        // the rate the row's cells show
+constexpr int kTypeDrawnRole = Qt::UserRole + 3;        // the remote type the row's image shows
 constexpr int kBarMargin = 3;          // between a quality bar and its cell's edges
 constexpr int kBarAlpha = 96;          // the bar is the highlight colour, see-through under the text
 constexpr double kMinContrast = 3.0;   // WCAG ratio a maker's list colour needs against the background
@@ -42,6 +44,11 @@ const char* const kWidthSamples[] = {"Intellon Device 00", "DD:DD:DD:DD:DD:DD", 
                                      "--- not entered ---"};
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The record of a 1-based index, or none.
+const store::DeviceRecord* recordOf(const store::DeviceDatabase& records, int index) {
+  return index >= 1 && index <= records.recordCount() ? &records.record(index - 1) : nullptr;
+}
 
 double relativeLuminance(const QColor& colour) {
   const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
@@ -347,7 +354,9 @@ void RemoteDeviceList::setRowImage(QTreeWidgetItem* row, std::int32_t remoteType
   if (image < images_.size()) row->setIcon(sectionOfColumn(kNameColumn), images_[image]);
 }
 
-void RemoteDeviceList::refreshRemoteList(discovery::CardNetwork& card, const Mac& localMac) {
+void RemoteDeviceList::refreshRemoteList(const discovery::CardNetwork& card, const Mac& localMac,
+                                         const store::DeviceDatabase& records) {
+  records_ = &records;
   // A device whose slot was taken over or freed has no place in the table any more.
   for (int row = topLevelItemCount() - 1; row >= 0; --row) {
     const auto mac = parseMac(macTextOfRow(row).toStdString());
@@ -369,45 +378,42 @@ void RemoteDeviceList::refreshRemoteList(discovery::CardNetwork& card, const Mac
       addRemoteRow(card, slot);
     }
   }
-  sortRows(card);
+  sortRows(card, records);
   widenColumnsToFit(*this);
 }
 
-void RemoteDeviceList::addRemoteRow(discovery::CardNetwork& card, int slot) {
-  auto& device = card.remotes[static_cast<std::size_t>(slot)];
+void RemoteDeviceList::addRemoteRow(const discovery::CardNetwork& card, int slot) {
+  const auto& device = card.remotes[static_cast<std::size_t>(slot)];
   auto* row = new RemoteRowItem;
   row->setData(0, kSlotRole, slot);
-  setRowImage(row, device.remoteType);
-  store::DeviceRecord* record = context_.database.recordAt(context_.database.findRecordByMac(device.mac));
+  const store::DeviceRecord* record =
+      records_ ? recordOf(*records_, records_->findRecordByMac(device.mac)) : nullptr;
   if (record) {
     setCell(row, kNameColumn, std::string(discovery::fixedText(record->recordName)));
-    discovery::setFixedText(record->recordNetworkName, discovery::fixedText(card.networkName));
-    if (context_.now) record->lastSeenTime = context_.now();
   } else {
     const std::string vendor = context_.vendors.lookupVendor(
         device.mac, context_.preferences.oemOui, context_.preferences.oemVendorName);
     setCell(row, kNameColumn, vendorDeviceName(vendor, topLevelItemCount() + 1));
   }
   setCell(row, kMacColumn, formatMac(device.mac));
-  device.rates.rateChanged = 1;
   updateRemoteRow(row, card, slot);
   setPasswordCell(row, record);
   addTopLevelItem(row);
 }
 
-void RemoteDeviceList::updateRemoteRow(QTreeWidgetItem* row, discovery::CardNetwork& card, int slot) {
-  auto& device = card.remotes[static_cast<std::size_t>(slot)];
+void RemoteDeviceList::updateRemoteRow(QTreeWidgetItem* row, const discovery::CardNetwork& card, int slot) {
+  const auto& device = card.remotes[static_cast<std::size_t>(slot)];
   // A row listed before its device had a record takes the record's name once it exists.
   showRecordCells(row, device.mac);
-  if (device.typeChanged) {
+  const QVariant typeDrawn = row->data(0, kTypeDrawnRole);
+  if (!typeDrawn.isValid() || typeDrawn.toInt() != device.remoteType) {
     setRowImage(row, device.remoteType);
-    device.typeChanged = 0;
+    row->setData(0, kTypeDrawnRole, device.remoteType);
   }
-  if (!device.rates.rateChanged) return;
-  if (hasColumn(kRateColumn)) {
-    setCell(row, kRateColumn, rateText(device.rates.currentMbps));
-    device.rates.rateChanged = 0;
-  }
+  const QVariant rateDrawn = row->data(0, kRateDrawnRole);
+  if (rateDrawn.isValid() && rateDrawn.toDouble() == device.rates.currentMbps) return;
+  row->setData(0, kRateDrawnRole, device.rates.currentMbps);
+  if (hasColumn(kRateColumn)) setCell(row, kRateColumn, rateText(device.rates.currentMbps));
   if (hasColumn(kQualityColumn)) setQualityCell(row, device.rates.currentMbps, device.remoteType);
 }
 
@@ -439,26 +445,28 @@ void RemoteDeviceList::updateRecordCells(const Mac& mac) {
 }
 
 void RemoteDeviceList::showRecordCells(QTreeWidgetItem* row, const Mac& mac) {
-  const store::DeviceRecord* record = context_.database.recordAt(context_.database.findRecordByMac(mac));
+  if (!records_) return;
+  const store::DeviceRecord* record = recordOf(*records_, records_->findRecordByMac(mac));
   if (!record) return;
   setCell(row, kNameColumn, std::string(discovery::fixedText(record->recordName)));
   setPasswordCell(row, record);
 }
 
 bool RemoteDeviceList::rowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {
-  if (!sortingCard_) return false;
-  const RowSource source{*sortingCard_, context_.database, context_.quality};
+  if (!sortingCard_ || !records_) return false;
+  const RowSource source{*sortingCard_, *records_, context_.quality};
   return compareRemoteRows(source, a.data(0, kSlotRole).toInt(), b.data(0, kSlotRole).toInt(),
-                           context_.database.sortColumn, context_.database.sortDirection) < 0;
+                           records_->sortColumn, records_->sortDirection) < 0;
 }
 
-void RemoteDeviceList::sortRows(const discovery::CardNetwork& card) {
+void RemoteDeviceList::sortRows(const discovery::CardNetwork& card, const store::DeviceDatabase& records) {
+  records_ = &records;
   sortingCard_ = &card;
   sortItems(0, Qt::AscendingOrder);  // the order comes from rowLess
   sortingCard_ = nullptr;
   // The arrow shows where the first row's value lies: up for the smallest first.
-  const int column = context_.database.sortColumn;
-  const bool firstIsSmallest = (column == kRateColumn) != (context_.database.sortDirection != 0);
+  const int column = records.sortColumn;
+  const bool firstIsSmallest = (column == kRateColumn) != (records.sortDirection != 0);
   header()->setSortIndicator(sectionOfColumn(column),
                              firstIsSmallest ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

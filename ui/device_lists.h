@@ -45,9 +45,8 @@ class LocalDeviceList final : public QTreeWidget {
   int firstSelectedRow() const;
 };
 
-// What the remote list reads besides the card's table.
+// What the remote list reads besides the card's table and the records.
 struct RemoteListContext {
-  store::DeviceDatabase& database;
   const store::VendorTable& vendors;
   const store::Preferences& preferences;
   const QualityLabels& quality;
@@ -65,21 +64,18 @@ class RemoteDeviceList final : public QTreeWidget {
   int sectionOfColumn(int column) const;
   bool hasColumn(int column) const { return sectionOfColumn(column) >= 0; }
 
-  // Brings the rows in line with the card's table, then sorts them. The
-  // caller calls it only while the card's local device is present.
-  void refreshRemoteList(discovery::CardNetwork& card, const Mac& localMac);
-  // A new row for a slot; its record, when it has one, is marked seen now in
-  // the card's network.
-  void addRemoteRow(discovery::CardNetwork& card, int slot);
-  // Shows the name and password of the device's record when it has one;
-  // rewrites the image when the type changed and the rate and quality cells
-  // when the rate changed.
-  void updateRemoteRow(QTreeWidgetItem* row, discovery::CardNetwork& card, int slot);
-  // Rewrites the name and password of a device's row from its record (after
-  // a dialog changed the record).
+  // Brings the rows in line with the card's table and the records (names,
+  // passwords, sort order), then sorts them. The caller calls it only while
+  // the card's local device is present. Both are read, never written; the
+  // list keeps reading the records until the next refresh or sort, so the
+  // caller keeps them alive until then (a snapshot does).
+  void refreshRemoteList(const discovery::CardNetwork& card, const Mac& localMac,
+                         const store::DeviceDatabase& records);
+  // Rewrites the name and password of a device's row from the records of
+  // the last refresh.
   void updateRecordCells(const Mac& mac);
-  // Sorts by the database's sortColumn and sortDirection.
-  void sortRows(const discovery::CardNetwork& card);
+  // Sorts by the records' sortColumn and sortDirection.
+  void sortRows(const discovery::CardNetwork& card, const store::DeviceDatabase& records);
 
   int findRowByMac(const Mac& mac) const;  // -1 when no row has it
   void removeRowByMac(const Mac& mac);
@@ -117,6 +113,12 @@ class RemoteDeviceList final : public QTreeWidget {
   friend class RemoteRowItem;
   friend class ListDelegate;
 
+  // A new row for a slot.
+  void addRemoteRow(const discovery::CardNetwork& card, int slot);
+  // Shows the name and password of the device's record when it has one;
+  // rewrites the image when the type differs from the one drawn and the
+  // rate and quality cells when the rate does.
+  void updateRemoteRow(QTreeWidgetItem* row, const discovery::CardNetwork& card, int slot);
   void setupImages();
   void setupColumns();
   void setCell(QTreeWidgetItem* row, int column, const std::string& text);
@@ -134,6 +136,7 @@ class RemoteDeviceList final : public QTreeWidget {
   std::vector<int> columns_;  // column numbers by section
   std::vector<QIcon> images_;
   const discovery::CardNetwork* sortingCard_ = nullptr;  // set while sortRows runs
+  const store::DeviceDatabase* records_ = nullptr;       // of the last refresh or sort
   QPersistentModelIndex editedRow_;  // the name being edited
   QPointer<QWidget> editor_;
   QString committedText_;

@@ -30,7 +30,6 @@
 #include "sim/scenario.h"
 #include "ui/program_window.h"
 #include "ui/qt_user_interface.h"
-#include "ui/scan_timer.h"
 #include "ui/translation.h"
 
 namespace {
@@ -130,11 +129,8 @@ int main(int argc, char** argv) {
 
   corvane::app::Session session(std::move(options), *ui);
   return corvane::app::runStartup(session, [&](corvane::app::Session& s) {
-    // The scan engine's timer ticks on this thread; the engine starts and stops it.
-    std::unique_ptr<corvane::ui::ProgramWindow> program;
-    corvane::ui::ScanTimer scanTimer([&program] { program->core().discovery.scanTimerTick(); });
-    program = std::make_unique<corvane::ui::ProgramWindow>(
-        s, [&scanTimer](bool running, unsigned intervalMs) { scanTimer.setRunning(running, intervalMs); });
+    // The scan engine ticks on the device worker, never on this thread.
+    auto program = std::make_unique<corvane::ui::ProgramWindow>(s);
     if (qtUi) qtUi->setOwner(&program->window());
     program->window().exec();
     if (qtUi) qtUi->setOwner(nullptr);

@@ -10,16 +10,14 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QMetaObject>
+#include <QPointer>
 #include <ctime>
 #include <mutex>
 
-#include "discovery/network_identification.h"
 #include "discovery/record_new_devices.h"
 #include "link/device_lock.h"
-#include "security/device_password.h"
-#include "security/keys.h"
 #include "ui/bitmap.h"
-#include "ui/device_records.h"
 #include "ui/status_line.h"
 #include "ui/translation.h"
 #include "upgrade/upgrade_texts.h"
@@ -27,8 +25,6 @@
 namespace corvane::ui {
 
 namespace {
-
-constexpr int kScanningBelowPhase = 3;
 
 constexpr int kLocalListRows = 2;  // rows the local list shows without scrolling
 constexpr int kSpacing = 8;
@@ -63,18 +59,42 @@ class Picture final : public QWidget {
 
 }  // namespace
 
+
+// Hands the worker's results to the page on the interface thread, for as
+// long as the page lives: a result queued for a page that went is dropped
+// with the page.
+class PageMailbox {
+ public:
+  explicit PageMailbox(MainPage* page) : page_(page) {}
+  void detach() {
+    std::lock_guard hold(mutex_);
+    page_ = nullptr;
+  }
+  template <typename F>
+  void deliver(F&& f) {
+    std::lock_guard hold(mutex_);
+    if (!page_) return;
+    QMetaObject::invokeMethod(page_, [page = page_, f = std::forward<F>(f)] { f(*page); }, Qt::QueuedConnection);
+  }
+
+ private:
+  std::mutex mutex_;  // guards page_
+  MainPage* page_;
+};
+
 MainPage::MainPage(MainPageContext context, QWidget* parent)
     : Page(parent), context_(std::move(context)), core_(context_.core) {
-  if (!context_.now) context_.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
   createPage();
 }
 
 MainPage::~MainPage() {
-  auto& services = core_.discovery.services;
-  services.refreshDeviceViews = nullptr;
-  services.networkChangeRefresh = nullptr;
-  services.enableUpgradeButton = nullptr;
-  core_.database.remoteList = {};
+  // The worker's results stop coming here; its work on the page's behalf ends with its next task.
+  mailbox_->detach();
+  core_.worker.setStateObserver(nullptr);
+  core_.worker.post([work = work_, &lock = core_.session.deviceLock()] {
+    std::lock_guard hold(lock);
+    work->detach();
+  });
   core_.shared.autoScanChanged = nullptr;
   core_.shared.deleteRecord = nullptr;
   core_.shared.resultChanged = nullptr;
@@ -90,15 +110,32 @@ void MainPage::createPage() {
     core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
   buildControls();
-  wireDiscovery();
-  withDeviceLock([this] {
-    loadDatabase();
-    restartScanning();
+  // Until the worker's first snapshot: no device, nothing known.
+  latest_ = std::make_shared<discovery::ScanSnapshot>(core_.database.path(), core_.session.ui());
+  showConnectionStatus();
+  showScanStatus();
+
+  mailbox_ = std::make_shared<PageMailbox>(this);
+  MainPageOutbox outbox;
+  outbox.show = [mailbox = mailbox_](std::shared_ptr<const discovery::ScanSnapshot> snapshot) {
+    mailbox->deliver([snapshot = std::move(snapshot)](MainPage& page) { page.showSnapshot(snapshot); });
+  };
+  outbox.renamed = [mailbox = mailbox_](const RenameOutcome& outcome) {
+    mailbox->deliver([outcome](MainPage& page) { page.showRenameOutcome(outcome); });
+  };
+  work_ = std::make_shared<MainPageWork>(core_, context_.now, std::move(outbox));
+  core_.worker.setStateObserver([mailbox = mailbox_](const app::WorkerState& state) {
+    mailbox->deliver([state](MainPage& page) { page.showWorkerState(state); });
   });
-  core_.session.autoScan().setAutoScan(autoScanPreference());
-  if (!autoScanPreference()) rescanNow();
-  selectCardFromList();
-  refreshDeviceViews(kCreationRefreshPhase);
+
+  // The About page switched it: the status names the new state at once.
+  core_.shared.autoScanChanged = [this] { showScanStatus(); };
+  core_.shared.deleteRecord = [this](int index) { deleteRecord(index); };
+  core_.shared.resultChanged = [this] { showScanStatus(); };
+
+  // Loading the database and the first scan are the worker's.
+  const store::ColumnLayout created = remoteList_->captureColumnLayout(store::ColumnLayout{});
+  command([created, autoScan = autoScanPreference()](MainPageWork& work) { work.start(created, autoScan); });
   if (context_.hooks.fillDiagnosticsLists) context_.hooks.fillDiagnosticsLists();
 }
 
@@ -106,17 +143,7 @@ void MainPage::buildControls() {
   const store::Preferences& preferences = core_.session.preferences();
   localList_ = new LocalDeviceList(preferences, this);
   remoteList_ = new RemoteDeviceList(
-      RemoteListContext{core_.database, core_.vendors, preferences, quality_, context_.pictureFolder,
-                        context_.now},
-      this);
-  // The layout as created is what a fresh database keeps.
-  core_.database.setColumnLayout(remoteList_->captureColumnLayout(core_.database.columnLayout()));
-  core_.database.remoteList.applyColumnLayout = [this](const store::ColumnLayout& layout) {
-    remoteList_->applyColumnLayout(layout);
-  };
-  core_.database.remoteList.captureColumnLayout = [this]() -> std::optional<store::ColumnLayout> {
-    return remoteList_->captureColumnLayout(core_.database.columnLayout());
-  };
+      RemoteListContext{core_.vendors, preferences, quality_, context_.pictureFolder, context_.now}, this);
 
   connectionStatus_ = new QLabel(this);
   connect_ = new QPushButton(tr("C&onnect"), this);
@@ -210,84 +237,93 @@ void MainPage::buildControls() {
   connect(add_, &QPushButton::clicked, this, [this] {
     if (context_.hooks.openAddDeviceDialog) context_.hooks.openAddDeviceDialog(*this);
   });
-  connect(localList_->header(), &QHeaderView::sectionClicked, this,
-          [this](int section) { columnClicked(section, false); });
-  connect(remoteList_, &RemoteDeviceList::columnClicked, this,
-          [this](int column) { columnClicked(column, true); });
+  connect(localList_->header(), &QHeaderView::sectionClicked, this, &MainPage::columnClicked);
+  connect(remoteList_, &RemoteDeviceList::columnClicked, this, &MainPage::columnClicked);
+  connect(remoteList_->header(), &QHeaderView::sectionMoved, this, &MainPage::columnLayoutChanged);
+  connect(remoteList_->header(), &QHeaderView::sectionResized, this, &MainPage::columnLayoutChanged);
   connect(remoteList_, &RemoteDeviceList::labelEditBegan, this, &MainPage::labelEditBegan);
   connect(remoteList_, &RemoteDeviceList::labelEditEnded, this, &MainPage::labelEditEnded);
   connect(remoteList_, &QTreeWidget::itemSelectionChanged, this, &MainPage::remoteSelectionChanged);
 }
 
-void MainPage::wireDiscovery() {
-  auto& services = core_.discovery.services;
-  services.refreshDeviceViews = [this](int phase) { refreshDeviceViews(phase); };
-  services.networkChangeRefresh = [this] { networkChangeRefresh(); };
-  services.enableUpgradeButton = [this](bool enabled) { upgrade_->setEnabled(enabled); };
-  // The About page switched it: the status names the new state at once.
-  core_.shared.autoScanChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
-  core_.shared.deleteRecord = [this](int index) { deleteRecord(index); };
-  core_.shared.resultChanged = [this] { showScanStatus(std::max(lastPhase_, kScanningBelowPhase)); };
-}
 
-void MainPage::loadDatabase() {
-  core_.database.loadDatabase(core_.discovery.currentCardRef(), core_.discovery.cards());
-}
+// ---- what the worker sends back ----
 
-// ---- operations ----
-
-void MainPage::rescanNow() {
-  withDeviceLock([this] {
-    core_.session.autoScan().raiseForceScan();
-    restartScanning();
-    fillLocalList();
-    networkChangeRefresh();
-  });
-}
-
-bool MainPage::restartScanning() {
-  // The page fills its lists from the timer's refreshes, phase by phase.
-  core_.discovery.settings.firstListAtOnce = false;
-  networkChangeRefresh();
-  const auto period = static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
-  return core_.discovery.startScanEngine(period, kMissesTillDrop, autoScanPreference());
-}
-
-void MainPage::networkChangeRefresh() {
-  discovery::CardNetwork& card = currentNetwork();
-  card.presentCount = 0;
-  for (auto& device : card.remotes) {
-    device.present = 0;
-    device.rates.currentMbps = 0;
-    device.missesLeft = 0;
+void MainPage::showSnapshot(std::shared_ptr<const discovery::ScanSnapshot> snapshot) {
+  latest_ = std::move(snapshot);
+  const discovery::ScanSnapshot& s = *latest_;
+  // Changes the snapshot already holds are no longer pending.
+  std::erase_if(pendingNames_, [&](const auto& entry) { return entry.second.command <= s.commandsDone; });
+  std::erase_if(pendingDeletes_, [&](const auto& entry) { return entry.second <= s.commandsDone; });
+  selectedLocalRow_ = s.selectedLocalRow;
+  fillLocalList();
+  if (s.layoutLoads != shownLayoutLoads_) {
+    shownLayoutLoads_ = s.layoutLoads;
+    remoteList_->applyColumnLayout(s.records.columnLayout());
   }
-  purgeEmptyRecords(core_.database);
-  if (store::DeviceRecord* local = core_.database.recordAt(core_.database.findRecordByMac(card.localMac))) {
-    discovery::setFixedText(local->recordNetworkName, discovery::fixedText(card.networkName));
-    std::copy(card.networkKey.begin(), card.networkKey.end(), local->recordKey.begin());
+  if (s.networkChanges != shownNetworkChanges_) {
+    shownNetworkChanges_ = s.networkChanges;
+    remoteList_->clearRemoteList();
   }
-  saveDatabase();
-  remoteList_->clearRemoteList();
-}
-
-void MainPage::selectCardFromList() {
-  selectedLocalRow_ = std::max(localList_->firstSelectedRow(), 0);
-  int counted = 0;
-  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
-    if (!core_.discovery.localDevice(card).present) continue;
-    if (counted++ != selectedLocalRow_) continue;
-    core_.discovery.setCurrentCard(card);
-    core_.discovery.setCurrentIsTurbo(currentNetwork().localType == discovery::kTypeTurbo);
-    break;
-  }
+  upgrade_->setEnabled(s.upgradeEnabled);
   showConnectionStatus();
+  showScanStatus();
+  if (currentLocal().present) refreshRemoteList();
+  fillDiagnosticsSoon();
+}
+
+void MainPage::showWorkerState(const app::WorkerState& state) {
+  workerState_ = state;
+  showScanStatus();
+}
+
+void MainPage::showRenameOutcome(const RenameOutcome& outcome) {
+  const Mac mac = parseMac(outcome.macText).value_or(kZeroMac);
+  const auto pending = pendingNames_.find(mac);
+  if (!outcome.renamed) {
+    // Refused: the row shows what it showed before.
+    if (pending != pendingNames_.end()) {
+      const int row = remoteList_->findRowByMac(mac);
+      if (row >= 0) remoteList_->setRowName(row, pending->second.before);
+      pendingNames_.erase(pending);
+    }
+    if (!outcome.refusal.empty()) {
+      core_.session.ui().messageBox(outcome.refusal, upgrade::kCaptionAttention, MessageIcon::Warning);
+      core_.shared.tellResult(outcome.refusal);
+    }
+    return;
+  }
+  renameIndex_ = outcome.recordIndex;
+  core_.shared.tellResult(tr("%1 renamed to \"%2\"")
+                              .arg(QString::fromStdString(outcome.macText), QString::fromStdString(outcome.name))
+                              .toStdString());
+}
+
+void MainPage::showBusy() {
+  core_.session.ui().messageBox(link::kDeviceBusyText, upgrade::kCaptionAttention, MessageIcon::Warning);
+}
+
+// ---- drawing ----
+
+void MainPage::fillLocalList() {
+  std::vector<LocalDeviceList::Row> rows;
+  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
+    const discovery::LocalDevice& local = latest_->local[static_cast<std::size_t>(card)];
+    if (local.present) rows.push_back({std::string(latest_->deviceTypeName(card)), local.deviceMac});
+  }
+  const bool same = rows.size() == shownLocalRows_.size() &&
+                    std::equal(rows.begin(), rows.end(), shownLocalRows_.begin(), [](const auto& a, const auto& b) {
+                      return a.typeName == b.typeName && a.mac == b.mac;
+                    });
+  if (same) return;
+  shownLocalRows_ = rows;
+  localList_->fillLocalList(rows, selectedLocalRow_);
 }
 
 void MainPage::showConnectionStatus() {
-  const int card = core_.discovery.currentCard();
   connectionStatus_->setText(
       currentLocal().present
-          ? tr("Connected to %1").arg(translatedText(core_.discovery.deviceTypeName(card)))
+          ? tr("Connected to %1").arg(translatedText(latest_->deviceTypeName(latest_->currentCard)))
           : tr("HomePlug adapter NOT DETECTED"));
   showUpgradeButton();
 }
@@ -301,83 +337,135 @@ void MainPage::showUpgradeButton() {
 QLabel* MainPage::networkType() const { return statusLine_->network(); }
 QLabel* MainPage::scanStatus() const { return statusLine_->scanState(); }
 
-StatusFacts MainPage::statusFacts() {
+StatusFacts MainPage::statusFacts() const {
+  const discovery::ScanSnapshot& s = *latest_;
   StatusFacts facts;
-  link::Link& link = core_.session.link();
-  const int card = core_.discovery.currentCard();
-  facts.cardsListed = link.adapterCount() > 0;
-  facts.notPermitted = link.captureNotPermitted();
-  facts.permissionFix = QString::fromStdString(link::permissionFixLine(core_.session.permissionAdvice()));
+  const int card = s.currentCard;
+  const auto at = static_cast<std::size_t>(card);
+  facts.cardsListed = s.adapterCount > 0;
+  facts.notPermitted = s.captureNotPermitted;
+  facts.permissionFix = translatedMessage(link::permissionFixLine(core_.session.permissionAdvice()));
   facts.localPresent = currentLocal().present != 0;
-  const std::string name(discovery::fixedText(currentNetwork().networkName));
-  facts.networkName = QString::fromStdString(name);
-  facts.publicNetwork = discovery::isPublicNetwork(name, currentLocal().deviceType == discovery::kTypeAv);
-  facts.interfaceName = QString::fromStdString(link.deviceName(card));
-  if (card < link.adapterCount()) facts.interfaceDescription = QString::fromUtf8(link.adapter(card).description);
-  facts.adapterType = translatedText(core_.discovery.deviceTypeName(card));
+  facts.networkName = QString::fromStdString(std::string(discovery::fixedText(currentNetwork().networkName)));
+  facts.publicNetwork = s.publicNetwork;
+  facts.interfaceName = QString::fromStdString(s.deviceNames[at]);
+  facts.interfaceDescription = QString::fromStdString(s.descriptions[at]);
+  facts.adapterType = translatedText(s.deviceTypeName(card));
   facts.adapterMac = QString::fromStdString(formatMac(currentLocal().deviceMac));
-  facts.adapterChip = QString::fromStdString(core_.discovery.localTexts(card).chip);
+  facts.adapterChip = QString::fromStdString(s.chips[at]);
   facts.autoScan = autoScanPreference();
   facts.lastResult = translatedMessage(core_.shared.lastResult);
+  if (workerState_.operationRunning) {
+    const QString name = translatedText(workerState_.operationName);
+    facts.operation = workerState_.step.empty() ? tr("%1...").arg(name)
+                                                : tr("%1: %2").arg(name, translatedMessage(workerState_.step));
+  }
+  const auto [first, second] = s.contestedShown();
+  if (second != kZeroMac) {
+    facts.contestedFirst = QString::fromStdString(formatMac(first));
+    facts.contestedSecond = QString::fromStdString(formatMac(second));
+  }
   return facts;
 }
 
-void MainPage::showScanStatus(int phase) {
-  lastPhase_ = phase;
+void MainPage::showScanStatus() {
   statusLine_->show(statusFacts());
   const int count = currentNetwork().presentCount;
   deviceCount_->setText(count == 1 ? tr("1 Powerline Device detected:")
                                    : tr("%1 Powerline Devices detected:").arg(count));
 }
 
-void MainPage::refreshDeviceViews(int phase) {
-  showScanStatus(phase);
-  discovery::CardNetwork& card = currentNetwork();
-  if (card.localPresent) discovery::recordNewDevices(core_.database, card, core_.discovery.unansweredStations());
-  if (localChanged()) {
-    fillLocalList();
-    selectCardFromList();
-    networkChangeRefresh();
+void MainPage::refreshRemoteList() {
+  const discovery::ScanSnapshot& s = *latest_;
+  if (pendingDeletes_.empty()) {
+    remoteList_->refreshRemoteList(s.currentNetwork(), s.currentLocal().deviceMac, s.records);
+  } else {
+    // A device being deleted stays out of the list, whatever an older snapshot holds.
+    auto card = std::make_shared<discovery::CardNetwork>(s.currentNetwork());
+    for (auto& device : card->remotes)
+      if (pendingDeletes_.count(device.mac)) device = discovery::RemoteDevice{};
+    remoteList_->refreshRemoteList(*card, s.currentLocal().deviceMac, s.records);
   }
-  if (currentLocal().present) remoteList_->refreshRemoteList(currentNetwork(), currentLocal().deviceMac);
+  for (const auto& [mac, pending] : pendingNames_) {
+    const int row = remoteList_->findRowByMac(mac);
+    if (row >= 0) remoteList_->setRowName(row, pending.name);
+  }
 }
 
-bool MainPage::localChanged() {
-  bool changed = false;
-  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
-    const discovery::LocalDevice& local = core_.discovery.localDevice(card);
-    const LocalSnapshot now{local.present, local.deviceType, local.deviceMac};
-    if (snapshot_[static_cast<std::size_t>(card)] == now) continue;
-    snapshot_[static_cast<std::size_t>(card)] = now;
-    changed = true;
-  }
-  return changed;
+void MainPage::fillDiagnosticsSoon() {
+  if (!context_.hooks.fillDiagnosticsLists || diagnosticsQueued_) return;
+  diagnosticsQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    diagnosticsQueued_ = false;
+    context_.hooks.fillDiagnosticsLists();
+  });
 }
 
-void MainPage::fillLocalList() {
-  std::vector<LocalDeviceList::Row> rows;
-  for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
-    const discovery::LocalDevice& local = core_.discovery.localDevice(card);
-    if (local.present) rows.push_back({core_.discovery.deviceTypeName(card), local.deviceMac});
-  }
-  localList_->fillLocalList(rows, selectedLocalRow_);
+// ---- posting to the worker ----
+
+std::uint64_t MainPage::command(std::function<void(MainPageWork&)> work) {
+  const std::uint64_t number = ++commandsPosted_;
+  core_.worker.post([page = work_, &lock = core_.session.deviceLock(), work = std::move(work)] {
+    std::lock_guard hold(lock);
+    page->commandStarted();
+    work(*page);
+  });
+  return number;
+}
+
+bool MainPage::scanOperation(std::function<void(MainPageWork&)> work) {
+  ++commandsPosted_;
+  auto started = core_.worker.startOperation(
+      kScanOperationName,
+      [page = work_, mailbox = mailbox_, &lock = core_.session.deviceLock(), work = std::move(work)](
+          app::OperationControl&) {
+        // Another thread holds the devices (an operation of another page): refused like a second operation.
+        std::unique_lock hold(lock, std::try_to_lock);
+        page->commandStarted();
+        if (!hold.owns_lock()) {
+          mailbox->deliver([](MainPage& shown) { shown.showBusy(); });
+          return;
+        }
+        work(*page);
+      });
+  if (started) return true;
+  --commandsPosted_;
+  showBusy();
+  return false;
+}
+
+// ---- operations ----
+
+void MainPage::rescanNow() {
+  command([autoScan = autoScanPreference()](MainPageWork& work) { work.rescanNow(autoScan); });
+}
+
+void MainPage::networkChangeRefresh() {
+  command([](MainPageWork& work) { work.networkChange(); });
+}
+
+void MainPage::refreshDeviceViews(int) {
+  command([](MainPageWork& work) { work.refresh(0); });
 }
 
 void MainPage::saveDatabase() {
-  core_.database.saveDatabase(core_.discovery.currentCardRef(), core_.discovery.cards());
+  command([](MainPageWork& work) { work.save(); });
 }
 
 void MainPage::deleteRecord(int index) {
-  ui::deleteRecord(core_.database, currentNetwork(), index,
-                   [this](const Mac& mac) { remoteList_->removeRowByMac(mac); });
+  const store::DeviceDatabase& records = latest_->records;
+  if (index < 1 || index > records.recordCount()) return;
+  const Mac mac = records.record(index - 1).recordMac;
+  // The row goes at once; the record and the slot go on the worker.
+  remoteList_->removeRowByMac(mac);
+  pendingDeletes_[mac] = command([mac](MainPageWork& work) { work.deleteRecordOf(mac); });
 }
 
 // ---- notifications ----
 
 void MainPage::onActivated() {
   shown_ = true;
-  core_.discovery.startScanning();
-  if (!autoScanPreference()) rescanNow();
+  command([autoScan = autoScanPreference()](MainPageWork& work) { work.activate(autoScan); });
 }
 
 void MainPage::onDeactivated() {
@@ -389,10 +477,19 @@ void MainPage::onWindowClosing() {
   if (shown_) saveDatabase();
 }
 
-void MainPage::columnClicked(int column, bool remote) {
-  SortState{core_.database.sortColumn, core_.database.sortDirection, columnSortMemory_}.columnClicked(column);
-  // The local list's rows all compare equal: only the remote list reorders.
-  if (remote) remoteList_->sortRows(currentNetwork());
+void MainPage::columnClicked(int column) {
+  command([column](MainPageWork& work) { work.sortBy(column); });
+}
+
+// The columns were dragged or resized: the worker keeps the layout for the next save.
+void MainPage::columnLayoutChanged() {
+  if (layoutQueued_) return;
+  layoutQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layoutQueued_ = false;
+    const store::ColumnLayout layout = remoteList_->captureColumnLayout(latest_->records.columnLayout());
+    command([layout](MainPageWork& work) { work.setColumnLayout(layout); });
+  });
 }
 
 void MainPage::remoteSelectionChanged() {
@@ -403,14 +500,13 @@ void MainPage::remoteSelectionChanged() {
 // ---- commands ----
 
 void MainPage::connectClicked() {
-  selectCardFromList();
-  showConnectionStatus();
-  scanClicked();
+  const int row = std::max(localList_->firstSelectedRow(), 0);
+  scanOperation([row, autoScan = autoScanPreference()](MainPageWork& work) { work.connectRow(row, autoScan); });
 }
 
 void MainPage::scanClicked() {
   upgrade_->setEnabled(false);
-  rescanNow();
+  scanOperation([autoScan = autoScanPreference()](MainPageWork& work) { work.scan(autoScan); });
 }
 
 void MainPage::renameClicked() {
@@ -421,7 +517,7 @@ void MainPage::renameClicked() {
 
 void MainPage::labelEditBegan(int row) {
   savedScanState_ = core_.session.autoScan().setAutoScan(false);
-  renameIndex_ = core_.database.findRecordByMacText(remoteList_->macTextOfRow(row).toStdString());
+  renameIndex_ = latest_->records.findRecordByMacText(remoteList_->macTextOfRow(row).toStdString());
 }
 
 void MainPage::labelEditEnded(int row, bool cancelled, const QString& text) {
@@ -431,7 +527,9 @@ void MainPage::labelEditEnded(int row, bool cancelled, const QString& text) {
 
 void MainPage::applyRename(int row, const QString& text) {
   QTreeWidgetItem* item = remoteList_->topLevelItem(row);
-  if (!item || item->text(remoteList_->sectionOfColumn(kNameColumn)) == text) return;
+  if (!item) return;
+  const QString before = item->text(remoteList_->sectionOfColumn(kNameColumn));
+  if (before == text) return;
   // The name as it would be stored: a cut name must not repeat another one either.
   const std::string name = cutName(text);
   if (name.empty()) {
@@ -439,35 +537,21 @@ void MainPage::applyRename(int row, const QString& text) {
                                   upgrade::kCaptionAttention, MessageIcon::Warning);
     return;
   }
-  if (const store::DeviceRecord* holder = core_.database.recordAt(core_.database.findRecordByName(name))) {
-    const std::string refused = security::nameTakenText(name, formatMac(holder->recordMac));
-    core_.session.ui().messageBox(refused, upgrade::kCaptionAttention, MessageIcon::Warning);
-    core_.shared.tellResult(refused);
-    return;
-  }
+  // Shown at once; the worker checks the name against the records as they are then.
   const std::string macText = remoteList_->macTextOfRow(row).toStdString();
-  renameIndex_ = core_.database.findRecordByMacText(macText);
-  store::DeviceRecord* record = core_.database.recordAt(renameIndex_);
-  // A device listed without a record gets one with the new name.
-  if (!record) {
-    store::DeviceRecord fresh;
-    fresh.recordMac = parseMac(macText).value_or(kZeroMac);
-    renameIndex_ = core_.database.appendRecord(fresh);
-    record = core_.database.recordAt(renameIndex_);
-    if (!record) return;
-  }
-  discovery::setFixedText(record->recordName, name);
-  saveDatabase();
-  remoteList_->setRowName(row, QString::fromStdString(name));
-  core_.shared.tellResult(
-      tr("%1 renamed to \"%2\"").arg(QString::fromStdString(macText), QString::fromStdString(name)).toStdString());
+  const Mac mac = parseMac(macText).value_or(kZeroMac);
+  const QString shown = QString::fromStdString(name);
+  remoteList_->setRowName(row, shown);
+  const std::uint64_t number = command([macText, name](MainPageWork& work) { work.rename(macText, name); });
+  const auto earlier = pendingNames_.find(mac);
+  pendingNames_[mac] = PendingName{shown, earlier != pendingNames_.end() ? earlier->second.before : before, number};
 }
 
 void MainPage::upgradeClicked() {
   const auto& hooks = context_.hooks;
-  if (core_.discovery.currentIsTurbo()) {
+  if (latest_->currentIsTurbo) {
     if (hooks.openTurboUpgradeDialog) hooks.openTurboUpgradeDialog(*this);
-  } else if (core_.discovery.currentIsAv()) {
+  } else if (latest_->currentIsAv) {
     if (hooks.readAvConfigBlock && !hooks.readAvConfigBlock())
       core_.session.ui().messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation,
                                     MessageIcon::Information);
@@ -495,33 +579,8 @@ void MainPage::upgradeFinished(upgrade::UpgradeOutcome outcome) {
 
 void MainPage::paintEvent(QPaintEvent* event) {
   Page::paintEvent(event);
-  if (!context_.hooks.fillDiagnosticsLists || diagnosticsQueued_) return;
   // Not from inside the paint: the rebuild touches another page's widgets.
-  diagnosticsQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    diagnosticsQueued_ = false;
-    context_.hooks.fillDiagnosticsLists();
-  });
-}
-
-// ---- helpers ----
-
-bool MainPage::withDeviceLock(const std::function<void()>& work) {
-  std::unique_lock hold(core_.session.deviceLock(), std::try_to_lock);
-  if (!hold.owns_lock()) {
-    core_.session.ui().messageBox(link::kDeviceBusyText, upgrade::kCaptionAttention, MessageIcon::Warning);
-    return false;
-  }
-  core_.session.ui().setBusyCursor(true);
-  work();
-  core_.session.ui().setBusyCursor(false);
-  return true;
-}
-
-discovery::CardNetwork& MainPage::currentNetwork() { return core_.discovery.currentNetwork(); }
-
-const discovery::LocalDevice& MainPage::currentLocal() const {
-  return core_.discovery.localDevice(core_.discovery.currentCard());
+  fillDiagnosticsSoon();
 }
 
 bool MainPage::autoScanPreference() const { return core_.shared.autoScan != 0; }

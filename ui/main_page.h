@@ -4,17 +4,27 @@
 // local list), the card to work on, and the remote devices of that card's
 // network (the remote list) with names, addresses, rates, quality and
 // passwords. Its buttons scan, connect to the chosen card, rename a device in
-// place and open the password, add-device and upgrade dialogs. The scan
-// engine calls its refresh during and after every scan cycle.
+// place and open the password, add-device and upgrade dialogs.
+//
+// The page never talks to an adapter nor touches the tables: its scans and
+// changes are posted to the device worker (MainPageWork), and it draws only
+// from the latest snapshot the worker published, which it keeps showing
+// while the worker is busy.
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "app/page.h"
+#include "app/device_worker.h"
 #include "discovery/local_device.h"
+#include "discovery/scan_snapshot.h"
 #include "ui/device_core.h"
 #include "ui/device_lists.h"
+#include "ui/main_page_work.h"
 #include "ui/quality_labels.h"
 #include "ui/status_line.h"
 #include "upgrade/upgrade_services.h"
@@ -25,11 +35,12 @@ class QPushButton;
 namespace corvane::ui {
 
 class MainPage;
+class PageMailbox;
 
 inline constexpr char kSmallLogoFile[] = "oemSmall.bmp";
 inline constexpr char kMainCertFile[] = "cert.bmp";
-inline constexpr int kMissesTillDrop = 3;  // full steps a silent device stays listed
-inline constexpr int kCreationRefreshPhase = 5;
+// The name of the page's scans while they run on the worker.
+inline constexpr char kScanOperationName[] = CORVANE_TEXT("Scanning");
 
 // What other subsystems plug into the page. Unset ones do nothing. The
 // dialogs get the page: their owner, its remote list and renameIndex.
@@ -59,21 +70,21 @@ class MainPage final : public app::Page {
   explicit MainPage(MainPageContext context, QWidget* parent = nullptr);
   ~MainPage() override;
 
-  // The operations other pages and the scan engine call.
+  // What other pages ask for; each is posted to the worker.
   void rescanNow();
-  bool restartScanning();
   void networkChangeRefresh();
-  void selectCardFromList();
-  void showConnectionStatus();
-  void showScanStatus(int phase);
-  void refreshDeviceViews(int phase);
-  void fillLocalList();
-  void saveDatabase();
+  // A snapshot as soon as the worker is free (after a dialog changed the records).
+  void refreshDeviceViews(int phase = 0);
   // An upgrade started from this page ended: the result in the status line,
   // and a rescan, since the device reboots.
   void upgradeFinished(upgrade::UpgradeOutcome outcome);
-  // deleteRecord of the lists, with this page's remote list.
+  // Deletes a record (1-based index into the latest snapshot's records) with
+  // its device's slot and list row.
   void deleteRecord(int index);
+  void saveDatabase();
+
+  // The latest snapshot the page drew from (never null).
+  const std::shared_ptr<const discovery::ScanSnapshot>& snapshot() const { return latest_; }
 
   void onActivated() override;
   void onDeactivated() override;
@@ -104,50 +115,71 @@ class MainPage final : public app::Page {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  struct LocalSnapshot {
-    std::int32_t present = 0;
-    std::int32_t deviceType = 0;
-    Mac deviceMac{};
-    bool operator==(const LocalSnapshot&) const = default;
-  };
+  friend class PageMailbox;
 
   void buildControls();
-  void wireDiscovery();
   void createPage();
-  void loadDatabase();
+
+  // What the worker sends back.
+  void showSnapshot(std::shared_ptr<const discovery::ScanSnapshot> snapshot);
+  void showWorkerState(const app::WorkerState& state);
+  void showRenameOutcome(const RenameOutcome& outcome);
+  void showBusy();
+
+  void fillLocalList();
+  void showConnectionStatus();
+  void showScanStatus();
+  void refreshRemoteList();
+  void fillDiagnosticsSoon();
+
+  // Posts a change to the worker; its number in the order of commands.
+  std::uint64_t command(std::function<void(MainPageWork&)> work);
+  // Starts a scan on the worker; false, with the busy box, while another operation runs.
+  bool scanOperation(std::function<void(MainPageWork&)> work);
 
   // Commands.
   void connectClicked();
   void scanClicked();
   void renameClicked();
   void upgradeClicked();
-  void columnClicked(int column, bool remote);
+  void columnClicked(int column);
+  void columnLayoutChanged();
   void labelEditBegan(int row);
   void labelEditEnded(int row, bool cancelled, const QString& text);
   void applyRename(int row, const QString& text);
   void remoteSelectionChanged();
   void showUpgradeButton();
-  StatusFacts statusFacts();
+  StatusFacts statusFacts() const;
 
-  // A frame exchange from the user-interface thread: runs `work` with the
-  // device lock when it is free, else tells the user a worker is busy.
-  bool withDeviceLock(const std::function<void()>& work);
-  bool localChanged();
-  discovery::CardNetwork& currentNetwork();
-  const discovery::LocalDevice& currentLocal() const;
+  const discovery::CardNetwork& currentNetwork() const { return latest_->currentNetwork(); }
+  const discovery::LocalDevice& currentLocal() const { return latest_->currentLocal(); }
   bool autoScanPreference() const;
 
   MainPageContext context_;
   DeviceCore& core_;
   QualityLabels quality_;
-  std::array<std::int32_t, kRemoteColumnCount> columnSortMemory_{};
-  std::array<LocalSnapshot, discovery::kLocalDeviceCount> snapshot_{};
+  std::shared_ptr<PageMailbox> mailbox_;
+  std::shared_ptr<MainPageWork> work_;
+  std::shared_ptr<const discovery::ScanSnapshot> latest_;
+  app::WorkerState workerState_;
+  std::vector<LocalDeviceList::Row> shownLocalRows_;
+  std::uint32_t shownNetworkChanges_ = 0;
+  std::uint32_t shownLayoutLoads_ = 0;
+  std::uint64_t commandsPosted_ = 0;
+  // Changes posted but not yet in a snapshot: shown at once, kept over older snapshots.
+  struct PendingName {
+    QString name;
+    QString before;
+    std::uint64_t command = 0;
+  };
+  std::map<Mac, PendingName> pendingNames_;
+  std::map<Mac, std::uint64_t> pendingDeletes_;
+  bool layoutQueued_ = false;
   int selectedLocalRow_ = 0;
   int selectedRemoteRow_ = 0;
   int renameIndex_ = 0;
   bool savedScanState_ = false;
   bool shown_ = false;  // the page is the selected tab
-  int lastPhase_ = kCreationRefreshPhase;  // of the scan status shown
   bool diagnosticsQueued_ = false;
 
   LocalDeviceList* localList_ = nullptr;

@@ -7,6 +7,7 @@
 #include "qos/qos_page.h"
 #include "ui/about_page.h"
 #include "ui/main_page.h"
+#include "ui/scan_timer.h"
 
 namespace corvane::ui {
 
@@ -18,24 +19,35 @@ ProgramWindow::ProgramWindow(app::Session& session, TimerChanged timerChanged)
       upgrades_(upgrade::UpgradeEnvironment{core_.layer, session.deviceLock(), session.autoScan(), session.ui(),
                                             localDevice_, session.folders().workingFolder}),
       membership_(session, core_) {
-  core_.discovery.services.timerChanged = std::move(timerChanged);
+  runScanTicksOnWorker(core_.discovery, core_.worker, std::move(timerChanged));
   window_ = std::make_unique<app::MainWindow>(QString::fromUtf8(session.preferences().programTitle),
                                               app::standardTabs(session.preferences(), pageFactories()));
 }
 
-ProgramWindow::~ProgramWindow() { window_.reset(); }
+// The pages go first; what they left posted (the database's save) runs before the device layers go.
+ProgramWindow::~ProgramWindow() {
+  core_.worker.setTicking(false, 0);
+  window_.reset();
+  mainPage_ = nullptr;
+  core_.worker.waitIdle();
+}
 
 // The diagnostics of this run: the report on the device layers' tables.
 diagnostics::DiagnosticsServices ProgramWindow::diagnosticsServices() {
   diagnostics::DiagnosticsServices services;
+  // What the Main page shows; before it exists, the tables themselves (under the device lock).
   services.gather = [this] {
-    return diagnostics::reportInputOf(core_.discovery, session_.link(), core_.database, core_.vendors,
-                                      session_.preferences());
+    if (!mainPage_)
+      return diagnostics::reportInputOf(core_.discovery, session_.link(), core_.database, core_.vendors,
+                                        session_.preferences());
+    reported_ = mainPage_->snapshot();
+    return diagnostics::reportInputOf(*reported_, reportedCards_, core_.vendors, session_.preferences());
   };
   services.deleteRecord = [this](int index) {
     if (core_.shared.deleteRecord) core_.shared.deleteRecord(index);
   };
-  services.lock = &session_.deviceLock();
+  // The lists and the report read the Main page's snapshot, which needs no lock.
+  services.lock = nullptr;
   return services;
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 // The main window of one run with every page plugged in, as the program
 // shows it: the device layers, the diagnostics, the upgrade and membership
-// workflows, and the page factories over them. The scan timer is the
-// caller's: it hears through `timerChanged` when the engine wants it.
+// workflows, and the page factories over them. The scan engine ticks on the
+// device worker; `timerChanged` also hears when the engine starts or stops.
 #include <functional>
 #include <memory>
 
@@ -22,7 +22,7 @@ class ProgramWindow {
  public:
   using TimerChanged = std::function<void(bool running, unsigned intervalMs)>;
   // The session must be connected.
-  ProgramWindow(app::Session& session, TimerChanged timerChanged);
+  ProgramWindow(app::Session& session, TimerChanged timerChanged = {});
   ~ProgramWindow();
   ProgramWindow(const ProgramWindow&) = delete;
   ProgramWindow& operator=(const ProgramWindow&) = delete;
@@ -45,6 +45,9 @@ class ProgramWindow {
   upgrade::FirmwareUpgradeDialogs upgrades_;
   security::MembershipGui membership_;
   MainPage* mainPage_ = nullptr;  // set when the Main page is made
+  // What the Diagnostics page's report was last built from.
+  std::shared_ptr<const discovery::ScanSnapshot> reported_;
+  discovery::CardNetworks reportedCards_{};
   std::unique_ptr<app::MainWindow> window_;  // last: its pages use everything above
 };
 

@@ -3,19 +3,14 @@
 
 namespace corvane::ui {
 
-ScanTimer::ScanTimer(std::function<void()> tick, QObject* parent)
-    : QObject(parent), tick_(std::move(tick)) {
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (tick_) tick_();
-  });
-}
-
-void ScanTimer::setRunning(bool running, unsigned intervalMs) {
-  if (!running) {
-    timer_.stop();
-    return;
-  }
-  timer_.start(static_cast<int>(intervalMs));
+void runScanTicksOnWorker(discovery::Discovery& discovery, app::DeviceWorker& worker,
+                          std::function<void(bool running, unsigned intervalMs)> timerChanged) {
+  worker.setTicker([&discovery] { discovery.scanTimerTick(); });
+  discovery.services.timerChanged = [&worker, timerChanged = std::move(timerChanged)](bool running,
+                                                                                    unsigned intervalMs) {
+    worker.setTicking(running, intervalMs);
+    if (timerChanged) timerChanged(running, intervalMs);
+  };
 }
 
 }  // namespace corvane::ui

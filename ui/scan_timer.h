@@ -1,27 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The scan engine's timer: a QTimer on the user-interface thread that calls
-// the engine's tick while the engine wants it running. The engine says when
-// through setRunning; it knows nothing of Qt.
-#include <QObject>
-#include <QTimer>
+// The scan engine's timer runs on the device worker: the engine's ticks are
+// the worker's periodic task, and the engine starting or stopping its timer
+// turns the worker's ticking on or off at the engine's interval. The
+// interface thread has no part in it. No Qt.
 #include <functional>
+
+#include "app/device_worker.h"
+#include "discovery/discovery.h"
 
 namespace corvane::ui {
 
-class ScanTimer final : public QObject {
-  Q_OBJECT
- public:
-  explicit ScanTimer(std::function<void()> tick, QObject* parent = nullptr);
-
-  // Starts (again, at the given interval) or stops the ticks.
-  void setRunning(bool running, unsigned intervalMs);
-  bool isActive() const { return timer_.isActive(); }
-  int interval() const { return timer_.interval(); }
-
- private:
-  std::function<void()> tick_;
-  QTimer timer_;
-};
+// Wires the engine to the worker once. `timerChanged`, when set, also hears
+// of every start and stop (on the worker).
+void runScanTicksOnWorker(discovery::Discovery& discovery, app::DeviceWorker& worker,
+                          std::function<void(bool running, unsigned intervalMs)> timerChanged = {});
 
 }  // namespace corvane::ui

@@ -70,6 +70,11 @@ QString StatusLine::scanText(const StatusFacts& facts) {
   if (!facts.cardsListed) return tr("No network card found: connect a network card and restart the program.");
   if (facts.notPermitted)
     return tr("No permission to capture: %1").arg(facts.permissionFix);
+  if (!facts.operation.isEmpty()) return facts.operation;
+  if (!facts.localPresent && !facts.contestedFirst.isEmpty())
+    return tr("Two devices answer as the adapter of this card, %1 and %2: unplug the one that does not belong "
+              "here, then press Scan (F5).")
+        .arg(facts.contestedFirst, facts.contestedSecond);
   if (!facts.localPresent)
     return tr("No adapter found: plug in a powerline adapter, cable it to this computer, then press Scan (F5).");
   if (!facts.autoScan) return tr("Scanning paused: press Scan (F5) to look again.");

@@ -2,8 +2,9 @@
 #pragma once
 // The Main page's status line: the network of the current card (its name
 // and whether it is public), the network card in use with the adapter
-// cabled to it, the state of scanning (on, paused, no card, no adapter, no
-// capture permission, each with what to do), and the last result of a user
+// cabled to it, the state of scanning (on, paused, busy with an operation,
+// no card, no adapter, two devices claiming to be the adapter, no capture
+// permission, each with what to do), and the last result of a user
 // operation. It shows the facts the page hands it and reads nothing itself.
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,10 @@ struct StatusFacts {
   QString adapterChip;          // "INT6400", "QCA7450/QCA7420"; empty when not known
   bool autoScan = false;
   QString lastResult;           // empty until a user operation ended
+  QString operation;            // the device worker's running operation and its step; empty when none
+  // The two addresses that both answer as the card's adapter; empty when not contested.
+  QString contestedFirst;
+  QString contestedSecond;
 };
 
 class StatusLine final : public QWidget {

@@ -5,6 +5,7 @@
 #include "mme/av_encoders.h"
 #include "mme/frame_layout.h"
 #include "upgrade/av_upgrade.h"
+#include "platform/translatable.h"
 #include "upgrade/confirm_wait.h"
 
 namespace corvane::upgrade {
@@ -57,12 +58,14 @@ CareResult restoreFactoryDefaults(const UpgradeServices& services, const LocalTa
 std::string careProblemText(CareOutcome outcome, const std::string& what) {
   switch (outcome) {
     case CareOutcome::Done: return {};
-    case CareOutcome::NoAnswer: return what + ": the adapter did not answer. Check that it is plugged in and on.";
-    case CareOutcome::Refused: return what + ": the adapter refused the request.";
+    case CareOutcome::NoAnswer:
+      return composedText(CORVANE_TEXT("%1: the adapter did not answer. Check that it is plugged in and on."), {what});
+    case CareOutcome::Refused: return composedText(CORVANE_TEXT("%1: the adapter refused the request."), {what});
     case CareOutcome::NotBack:
-      return what + ": the adapter accepted, but did not answer again within " +
-             std::to_string(kCareBackWithinMs / 1000) + " seconds. Wait a little, then scan again.";
-    case CareOutcome::Stopped: return what + ": stopped.";
+      return composedText(CORVANE_TEXT("%1: the adapter accepted, but did not answer again within %2 seconds. Wait "
+                                       "a little, then scan again."),
+                          {what, std::to_string(kCareBackWithinMs / 1000)});
+    case CareOutcome::Stopped: return composedText(CORVANE_TEXT("%1: stopped."), {what});
   }
   return {};
 }

@@ -67,7 +67,9 @@ Backup keepBackup(const UpgradeServices& s, const LocalTarget& target, AvUpgrade
   return answer == MessageAnswer::Yes ? Backup::GoOn : Backup::Declined;
 }
 
-enum class Transfer { Done, Stopped, NotStarted, Aborted };
+// Unconfirmed: the transfer failed after its commit (or start) once went
+// unanswered, so the device may have carried it out and restarted.
+enum class Transfer { Done, Stopped, NotStarted, Aborted, Unconfirmed };
 
 Transfer runTransfer(const UpgradeServices& s, const LocalTarget& target, const UpgradeFiles& files,
                      std::uint32_t flags, AvUpgradeResult& result) {
@@ -84,6 +86,8 @@ Transfer runTransfer(const UpgradeServices& s, const LocalTarget& target, const 
   const std::size_t maxRequests = planned * (1 + mme::kStepRetries);
   const mme::ExchangeOptions options = stoppableBy(s);
   mme::AvResult confirm;
+  bool finishUnanswered = false;
+  const auto aborted = [&finishUnanswered] { return finishUnanswered ? Transfer::Unconfirmed : Transfer::Aborted; };
   while (result.requestsSent < maxRequests) {
     if (s.stopRequested()) return Transfer::Stopped;
     const std::uint16_t type = s.layer.pendingRequest().messageType;
@@ -96,15 +100,26 @@ Transfer runTransfer(const UpgradeServices& s, const LocalTarget& target, const 
     s.report(result.requestsSent, std::max(planned, result.requestsSent));
     if (exchange.outcome == mme::ExchangeOutcome::Stopped) return Transfer::Stopped;
     if (exchange.outcome == mme::ExchangeOutcome::Silent) {
-      if (!s.layer.retryPendingRequest()) return Transfer::Aborted;
+      finishUnanswered |= finish;
+      if (!s.layer.retryPendingRequest()) return aborted();
       continue;
     }
     // A refused chunk comes back with its request pending again while retries last.
-    if (exchange.decoded != 0) return Transfer::Aborted;
-    if (confirm.resultClass() == mme::kClassFinal)
-      return exchange.accepted(confirm) ? Transfer::Done : Transfer::Aborted;
+    if (exchange.decoded != 0) return aborted();
+    if (confirm.resultClass() == mme::kClassFinal) return exchange.accepted(confirm) ? Transfer::Done : aborted();
   }
-  return Transfer::Aborted;
+  return aborted();
+}
+
+// After a commit or start that went unanswered: the device, once it answers
+// again, holds the block it was sent only if it carried the request out (a
+// commit stores the image and the block together; a start takes the block
+// from memory). Bounded by the restart wait and the block read's own bounds.
+bool deviceTookTheBlock(const UpgradeServices& s, const LocalTarget& target, const UpgradeFiles& files) {
+  if (!awaitDeviceAnswer(s, target)) return false;
+  std::vector<std::uint8_t> held;
+  Mac device{};
+  return readDeviceParameterBlock(s, target, held, device) == BackupRead::Read && held == files.block;
 }
 
 }  // namespace
@@ -162,6 +177,10 @@ AvUpgradeResult upgradeAvLocalDevice(const UpgradeServices& services, const Loca
     case Transfer::Done: return ended(UpgradeOutcome::Succeeded);
     case Transfer::Stopped: return ended(UpgradeOutcome::Stopped);
     case Transfer::NotStarted: return failed(kTextTransferNotStarted);
+    case Transfer::Unconfirmed:
+      if (deviceTookTheBlock(services, target, files)) return ended(UpgradeOutcome::Succeeded);
+      if (services.stopRequested()) return ended(UpgradeOutcome::Stopped);
+      break;
     case Transfer::Aborted: break;
   }
   return failed(kTextUpgradeAborted);

@@ -46,9 +46,10 @@ inline constexpr char kTextNoBackup[] =
 
 // A chip whose flash layout and upgrade flags this program does not know.
 inline std::string unknownUpgradePathText(const std::string& chip) {
-  return "The local adapter has a " + chip +
-         " chip. This program does not know how to upgrade the firmware of that chip generation, so nothing "
-         "was written. Use the upgrade tool of the adapter's maker.";
+  return composedText(CORVANE_TEXT("The local adapter has a %1 chip. This program does not know how to upgrade the "
+                                   "firmware of that chip generation, so nothing was written. Use the upgrade tool "
+                                   "of the adapter's maker."),
+                      {chip});
 }
 
 // HomePlug Turbo.

@@ -61,6 +61,27 @@ TEST(MisbehavingDevice, TheKeyReadEndsWithinItsBoundAndTheScanGoesOn) {
   }
 }
 
+// Only a block of the one layout this program knows (3.3) gives the network
+// key: in a block of another version, bytes 100-115 may be anything.
+TEST(LocalKeyRead, OnlyABlockOfAKnownVersionGivesTheKey) {
+  struct Case {
+    int major, minor;
+    bool keyRead;
+  } cases[] = {{3, 3, true}, {3, 4, false}, {2, 0, false}, {1, 4, false}, {4, 3, false}, {255, 255, false}};
+  TempDir folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+    const std::string path = changedScenario(folder, "home-av", [&](json& root) {
+      root["devices"][0]["pibMajor"] = c.major;  // the card's local device
+      root["devices"][0]["pibMinor"] = c.minor;
+    });
+    ScenarioBench bench(path);
+    ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true));
+    EXPECT_EQ(bench.discovery.avNetworkKeyRead(), c.keyRead);
+    EXPECT_EQ(bench.discovery.cards()[0].networkKey != security::KeyBlock{}, c.keyRead);
+  }
+}
+
 TEST(LossyMedium, EveryFamilyIsNamedAndListedRightWithinThreeCycles) {
   TempDir folder;
   for (const char* scenario : {"home-av", "turbo", "hp1"}) {

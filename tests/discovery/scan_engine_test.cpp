@@ -142,6 +142,53 @@ TEST(ScanEngine, FirstStartListsEveryStationWithItsRateBeforeAnyTick) {
   EXPECT_EQ(bench.discovery.tickCount(), 0);
 }
 
+// A statistics reply, asked for after the first list, brings each station's
+// rate as the local adapter measures it now: the local adapter's reply lists
+// its links, a remote station's reply its own, of which only its link to the
+// local adapter is one of ours. The rates moved after the first list, so a
+// reply read in another frame's layout, or a remote's link between two other
+// stations taken as ours, shows.
+TEST(ScanEngine, StatisticsRepliesGiveEachStationItsLinkToTheLocalAdapter) {
+  constexpr Mac kLocal{0x00, 0x50, 0xC2, 0x00, 0x00, 0x01};
+  constexpr Mac kA{0x00, 0x50, 0xC2, 0x00, 0x00, 0x0A};
+  constexpr Mac kB{0x00, 0x50, 0xC2, 0x00, 0x00, 0x0B};
+  struct Case {
+    const char* family;
+    bool turbo;
+    int kind;
+    double localToA, localToB, aToB, localToALater;
+  };
+  // Rates each family's statistics encoding gives back whole.
+  const Case cases[] = {
+      {"Turbo", true, 2, 60, 30, 14, 85},
+      {"HomePlug 1.0", false, 3, 13, 6, 1, 5},
+  };
+  for (const Case& c : cases) {
+    DiscoveryBench bench;
+    bench.addCard(hp1Device(kLocal, c.turbo, c.kind, "HomePlug"));
+    bench.addRemote(hp1Device(kA, c.turbo, c.kind, "HomePlug"));
+    bench.addRemote(hp1Device(kB, c.turbo, c.kind, "HomePlug"));
+    bench.medium.setRate(kLocal, kA, c.localToA);
+    bench.medium.setRate(kLocal, kB, c.localToB);
+    bench.medium.setRate(kA, kB, c.aToB);
+    ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true)) << c.family;
+    // Phases 1 to 5: the version query of phase 4 tells which stations are Turbo.
+    for (int tick = 0; tick < 5; ++tick) bench.discovery.scanTimerTick();
+    ASSERT_EQ(bench.discovery.scanPhase(), 6) << c.family;
+    bench.medium.setRate(kLocal, kA, c.localToALater);
+    ASSERT_TRUE(bench.layer.sendNetworkStatsRequest(0, kBroadcastMac));
+    bench.clock.sleepMs(50);  // every station's reply waits on the card
+    bench.discovery.scanTimerTick();  // takes the replies; phase 6 asks for nothing
+    const CardNetwork& card = bench.discovery.cards()[0];
+    const RemoteDevice* a = findRemote(card, kA);
+    const RemoteDevice* b = findRemote(card, kB);
+    ASSERT_TRUE(a && b) << c.family;
+    EXPECT_EQ(a->remoteType, c.turbo ? kRemoteTurbo : kRemoteHomePlug1) << c.family;
+    EXPECT_EQ(a->rates.currentMbps, c.localToALater) << c.family;
+    EXPECT_EQ(b->rates.currentMbps, c.localToB) << c.family << ": not the link between A and B";
+  }
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;

@@ -81,6 +81,7 @@ TEST_F(HistoryBesideMainPage, DeletedDeviceLeavesBothListsAndComesBackAfterScann
   page->deleteButton()->click();
   EXPECT_TRUE(bench->ui.messages().empty()) << "no password: nothing asked";
   EXPECT_FALSE(mainRows().contains(kStation3Text));
+  bench->settle();  // the worker deleted the record; the lists follow its snapshot
   EXPECT_FALSE(historyColumn(kHistoryMacColumn).contains(kStation3Text));
   EXPECT_EQ(bench->core->database.findRecordByMac(kStation3), 0);
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -18,7 +19,14 @@
 #include <regex>
 #include <sstream>
 
+#include "app/messages.h"
+#include "link/capture_setup.h"
+#include "platform/translatable.h"
+#include "qos/qos_page.h"
+#include "ui/status_line.h"
 #include "ui/translation.h"
+#include "upgrade/adapter_care.h"
+#include "upgrade/upgrade_texts.h"
 #include "window_bench.h"
 
 namespace corvane::test {
@@ -145,6 +153,73 @@ TEST_F(German, EveryPageIsGermanAndNothingIsClipped) {
       walkTruncation(bench.window(), findings);
       EXPECT_TRUE(findings.lines.isEmpty()) << where.toStdString() << ": " << findings.lines.join('\n').toStdString();
     }
+  }
+}
+
+// Texts put together while the program runs (an address, a chip's name, a
+// count inside) never match a whole entry of the catalogue, so the walk above
+// cannot see them: each is shown here as the GUI shows it, and no English
+// wording of it may remain.
+TEST_F(German, TextsComposedAtRunTimeAreGerman) {
+  struct Shown {
+    std::string what;
+    QString german;   // as the GUI shows it, German loaded
+    QString english;  // the English wording that must not remain in it
+  };
+  std::vector<Shown> shown;
+  const auto english = [](const std::string& message) { return QString::fromStdString(shownText(message)); };
+
+  link::PermissionAdvice join{link::PermissionAdvice::Fix::JoinGroup, "corvane", {}, {}};
+  link::PermissionAdvice setcap{link::PermissionAdvice::Fix::SetCapability, {}, "/opt/corvane/corvane-capture", {}};
+  link::PermissionAdvice root{link::PermissionAdvice::Fix::RunAsRoot, {}, {}, "/opt/corvane/corvane"};
+  for (const auto& [name, advice] : {std::pair{"join the group", join}, {"set the capability", setcap},
+                                     {"run as root", root}}) {
+    shown.push_back({std::string("start-up box, ") + name,
+                     ui::translatedMessage(app::captureNotPermittedText("Corvane Utility", advice)),
+                     english(link::permissionFixText(advice))});
+    shown.push_back({std::string("status line advice, ") + name,
+                     ui::translatedMessage(link::permissionFixLine(advice)), english(link::permissionFixLine(advice))});
+  }
+  {
+    TempFolder folder;
+    WindowBench bench(folder, "home-av", [](sim::SimulatedNetwork& network) { network.wire().setOpenFailure("sim0", true); });
+    bench.fullSteps(2);
+    auto* line = bench.window().findChild<ui::StatusLine*>();
+    ASSERT_NE(line, nullptr);
+    shown.push_back({"status line without permission", line->scanState()->text(),
+                     english(link::permissionFixLine(bench.session->permissionAdvice()))});
+  }
+  shown.push_back({"upgrade refused for a chip", ui::translatedMessage(upgrade::unknownUpgradePathText("QCA7000")),
+                   english(upgrade::unknownUpgradePathText("QCA7000")).section(" QCA7000", 0, 0)});
+  for (const upgrade::CareOutcome outcome :
+       {upgrade::CareOutcome::NoAnswer, upgrade::CareOutcome::Refused, upgrade::CareOutcome::NotBack,
+        upgrade::CareOutcome::Stopped}) {
+    const std::string text = upgrade::careProblemText(outcome, "Neustart");
+    shown.push_back({"care problem " + std::to_string(static_cast<int>(outcome)), ui::translatedMessage(text),
+                     english(text).section("Neustart: ", 1)});
+  }
+  {
+    TempFolder folder;
+    WindowBench bench(folder, "home-av");
+    bench.fullSteps(1);
+    QTabWidget& tabs = *bench.window().tabWidget();
+    for (int tab = 0; tab < tabs.count(); ++tab)
+      if (tabs.tabText(tab) == "QoS") tabs.setCurrentIndex(tab);
+    QApplication::processEvents();
+    auto* priorities = bench.window().findChild<QComboBox*>("priorityBox");
+    ASSERT_NE(priorities, nullptr);
+    shown.push_back({"QoS priority", priorities->itemText(0), "High"});
+    shown.push_back({"QoS priority", priorities->itemText(3), "Low"});
+    auto* page = bench.window().findChild<qos::QosPage*>();
+    ASSERT_NE(page, nullptr);
+    page->engine().refreshQosStations();
+    shown.push_back({"QoS progress", page->findChild<QLabel*>("statusText")->text(), "Refresh"});
+  }
+
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(s.what);
+    ASSERT_FALSE(s.english.isEmpty());
+    EXPECT_FALSE(s.german.contains(s.english)) << s.german.toStdString();
   }
 }
 

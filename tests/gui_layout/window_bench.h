@@ -2,13 +2,16 @@
 #pragma once
 // The whole main window with every page, wired as the program wires it, on a
 // simulated network whose clock moves only when the test ticks the scan
-// engine. Also the walk over a window's widgets that the layout tests share.
+// engine (on the device worker, only when the test says). Also the walk over
+// a window's widgets that the layout tests share.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -40,7 +43,9 @@ class WindowBench {
       timerRunning_ = running;
       interval_ = intervalMs;
     });
+    program->core().worker.setManualTicks(true);
     window().show();
+    settle();
   }
   ~WindowBench() { program.reset(); }
 
@@ -55,6 +60,15 @@ class WindowBench {
     }
   }
 
+  // The worker has run everything posted, and the pages have taken what it sent back.
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      program->core().worker.waitIdle();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+
   ScriptedUserInterface ui;
   std::unique_ptr<app::Session> session;
   std::unique_ptr<ui::ProgramWindow> program;
@@ -62,14 +76,16 @@ class WindowBench {
  private:
   void tickWhile(const std::function<bool()>& condition) {
     for (int i = 0; i < 2000 && condition(); ++i) {
-      clock_->advance(interval_ ? interval_ : 1);
-      if (timerRunning_) program->core().discovery.scanTimerTick();
+      clock_->advance(interval_ ? interval_.load() : 1u);
+      program->core().worker.tickNow();
+      settle();
     }
   }
 
   ManualClock* clock_ = nullptr;
-  bool timerRunning_ = false;
-  unsigned interval_ = 0;
+  // Set on the worker.
+  std::atomic<bool> timerRunning_ = false;
+  std::atomic<unsigned> interval_ = 0;
 };
 
 // The texts without their mnemonic marks ("&Scan" gives "Scan", "&&" gives "&").

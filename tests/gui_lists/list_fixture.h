@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A remote list over a card table and a device database made by the test.
+// A remote list over a card table and a device database made by the test
+// (as a snapshot holds them: the list only reads them).
 #include <QDir>
 #include <QHeaderView>
 #include <QStringList>
@@ -34,8 +35,7 @@ class ListFixture {
   ui::RemoteDeviceList& makeList() {
     quality.setupQualityLabels(preferences.qualityStyle);
     list = std::make_unique<ui::RemoteDeviceList>(ui::RemoteListContext{
-        database, vendors, preferences, quality, QString(CORVANE_SOURCE_DIR) + "/data",
-        [] { return kNow; }});
+        vendors, preferences, quality, QString(CORVANE_SOURCE_DIR) + "/data", [] { return kNow; }});
     list->resize(800, 300);
     return *list;
   }
@@ -59,7 +59,7 @@ class ListFixture {
     return database.appendRecord(r);
   }
 
-  void refresh() { list->refreshRemoteList(card, card.localMac); }
+  void refresh() { list->refreshRemoteList(card, card.localMac, database); }
 
   // The texts of one column (by column number), top to bottom.
   QStringList column(int number) const {

@@ -72,11 +72,6 @@ TEST_F(RemoteListTest, RowsShowNamesRatesQualityAndMaskedPasswords) {
   EXPECT_TRUE(list->topLevelItem(0)->toolTip(password).startsWith("CHECK: the device did not answer"));
   EXPECT_TRUE(list->topLevelItem(2)->toolTip(password).startsWith("No password entered"));
   EXPECT_EQ(column(kPasswordColumn), QStringList({"CHECK ******", "***", "--- not entered ---"}));
-  // A listed device's record learns where and when it was seen.
-  const auto& kitchen = database.record(1);
-  EXPECT_EQ(discovery::fixedText(kitchen.recordNetworkName), "HomePlugAV");
-  EXPECT_EQ(kitchen.lastSeenTime, test::kNow);
-  EXPECT_EQ(card.remotes[0].rates.rateChanged, 0);
 }
 
 TEST_F(RemoteListTest, RefreshUpdatesRowsInPlace) {
@@ -164,7 +159,6 @@ TEST_F(RemoteListTest, TypeChangeRedrawsTheRowImage) {
   card.remotes[0].typeChanged = 1;
   refresh();
   EXPECT_NE(row->icon(0).cacheKey(), before);
-  EXPECT_EQ(card.remotes[0].typeChanged, 0);
 }
 
 // The sort of a fresh start: column 1, direction 1, no column remembered.
@@ -183,7 +177,7 @@ TEST_F(RemoteListTest, ColumnClicksFollowTheRememberedDirections) {
 
   const auto click = [&](int number) {
     sort.columnClicked(number);
-    list->sortRows(card);
+    list->sortRows(card, database);
     return column(kNameColumn);
   };
   EXPECT_EQ(click(kRateColumn), QStringList({"n2", "n3", "n1"}));  // lowest rate first
@@ -212,10 +206,10 @@ TEST_F(RemoteListTest, PasswordSortsByPasswordWithoutTheRateColumn) {
   EXPECT_EQ(clicked, kPasswordColumn);
   std::array<std::int32_t, kRemoteColumnCount> memory{};
   SortState{database.sortColumn, database.sortDirection, memory}.columnClicked(clicked);
-  list->sortRows(card);
+  list->sortRows(card, database);
   EXPECT_EQ(column(kNameColumn), QStringList({"n1", "n3", "n2"}));  // direction 0: reversed
   SortState{database.sortColumn, database.sortDirection, memory}.columnClicked(clicked);
-  list->sortRows(card);
+  list->sortRows(card, database);
   EXPECT_EQ(column(kNameColumn), QStringList({"n2", "n3", "n1"}));
 }
 

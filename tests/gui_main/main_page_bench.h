@@ -2,15 +2,19 @@
 #pragma once
 // The Main and About pages in their window, on a simulated network whose
 // clock moves only when the program waits or the test lets time pass. The
-// scan timer is the test's: it records what the engine asks of it, and the
-// test ticks the engine itself.
+// scan engine ticks on the device worker as in the program, but only when
+// the test ticks it; the bench records what the engine asks of its timer.
+// After each tick and each user action the test settles: the worker has
+// run what was posted and the page has drawn the snapshots it sent.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +31,7 @@
 #include "ui/about_page.h"
 #include "ui/device_core.h"
 #include "ui/main_page.h"
+#include "ui/scan_timer.h"
 
 namespace corvane::test {
 
@@ -47,14 +52,16 @@ class MainPageBench {
     network_ = started.network;
 
     core = std::make_unique<ui::DeviceCore>(*session);
-    core->discovery.services.timerChanged = [this](bool running, unsigned intervalMs) {
+    core->worker.setManualTicks(true);
+    ui::runScanTicksOnWorker(core->discovery, core->worker, [this](bool running, unsigned intervalMs) {
       timerRunning = running;
       timerInterval = intervalMs;
       ++timerStarts;
-    };
+    });
     window = std::make_unique<app::MainWindow>(
         "Corvane Utility", app::standardTabs(session->preferences(), factories()));
     window->show();
+    settle();
   }
 
   ~MainPageBench() {
@@ -70,12 +77,22 @@ class MainPageBench {
   void selectTab(const QString& title) {
     for (int i = 0; i < window->tabWidget()->count(); ++i)
       if (window->tabWidget()->tabText(i) == title) window->tabWidget()->setCurrentIndex(i);
+    settle();
   }
 
-  // One timer tick of the scan engine, after the timer's interval.
+  // The worker has run everything posted, and the page has taken what it sent back.
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      core->worker.waitIdle();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  // One timer tick of the scan engine on the worker, after the timer's interval.
   void tick() {
-    clock_->advance(timerInterval ? timerInterval : 1);
-    if (timerRunning) core->discovery.scanTimerTick();
+    clock_->advance(timerInterval ? timerInterval.load() : 1u);
+    core->worker.tickNow();
+    settle();
   }
   // Ticks until the condition holds; false when it did not within `limit` ticks.
   bool tickUntil(const std::function<bool()>& done, int limit = 2000) {
@@ -100,9 +117,10 @@ class MainPageBench {
   std::unique_ptr<app::Session> session;
   std::unique_ptr<ui::DeviceCore> core;
   std::unique_ptr<app::MainWindow> window;
-  bool timerRunning = false;
-  unsigned timerInterval = 0;
-  int timerStarts = 0;
+  // Set on the worker.
+  std::atomic<bool> timerRunning = false;
+  std::atomic<unsigned> timerInterval = 0;
+  std::atomic<int> timerStarts = 0;
 
  private:
   app::PageFactories factories() {

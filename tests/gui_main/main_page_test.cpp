@@ -127,8 +127,10 @@ TEST(MainPage, NetworkTypeComparesTheNameWithTheFamilysPublicName) {
   for (const auto& c : cases) {
     TempDir folder;
     MainPageBench bench(folder, c.scenario);
-    discovery::setFixedText(bench.core->discovery.currentNetwork().networkName, c.networkName);
-    bench.page().showScanStatus(5);
+    bench.core->worker.run(
+        [&] { discovery::setFixedText(bench.core->discovery.currentNetwork().networkName, c.networkName); });
+    bench.page().refreshDeviceViews();
+    bench.settle();
     EXPECT_EQ(bench.page().networkType()->text(), c.shown) << c.scenario << " " << c.networkName;
   }
 }
@@ -158,7 +160,7 @@ class RenameTest : public ::testing::Test {
     const QString typed = editor->text();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
-    QApplication::processEvents();
+    bench->settle();  // the worker checked and stored the name
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
     return typed;
   }
@@ -248,6 +250,7 @@ TEST(MainPage, ConnectSwitchesToTheSelectedRowsCard) {
 
   page.localList()->setCurrentItem(page.localList()->topLevelItem(1));
   page.connectButton()->click();
+  bench.settle();
   EXPECT_EQ(page.selectedLocalRow(), 1);
   EXPECT_EQ(bench.core->discovery.currentCard(), 2);
   EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug AV Device");
@@ -264,10 +267,12 @@ TEST(MainPage, TwoCardsListBothAdaptersAndConnectToEither) {
   ASSERT_EQ(page.localList()->topLevelItemCount(), 2);
   page.localList()->setCurrentItem(page.localList()->topLevelItem(1));
   page.connectButton()->click();
+  bench.settle();
   EXPECT_EQ(bench.core->discovery.currentCard(), 1);
   EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug AV Device");
   page.localList()->setCurrentItem(page.localList()->topLevelItem(0));
   page.connectButton()->click();
+  bench.settle();
   EXPECT_EQ(bench.core->discovery.currentCard(), 0);
   EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug 1.0 Device");
 }
@@ -289,6 +294,7 @@ TEST(MainPage, ComingBackRestartsTheTimerAndWithoutAutoScanRescans) {
   // AutoScan off on the About page: scanning pauses at once, and the way
   // back to the Main page runs a full rescan.
   bench.about().autoScanBox()->click();
+  bench.settle();
   EXPECT_NE(bench.session->autoScan().autoScanOff(), 0);
   bench.selectTab("Main");
   EXPECT_TRUE(bench.session->autoScan().forceScan());
@@ -338,11 +344,13 @@ TEST(MainPage, TheDatabaseIsSavedWhenThePageIsLeftOrTheWindowClosesOnIt) {
   // Closing while another page is shown leaves the file alone.
   std::filesystem::remove(file);
   bench.window->reject();
+  bench.settle();
   EXPECT_FALSE(std::filesystem::exists(file));
 
   MainPageBench again(folder, "home-av");
   std::filesystem::remove(file);
   again.window->reject();
+  again.settle();
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
@@ -361,6 +369,7 @@ TEST(MainPage, ScanWaitsForAWorkerThatHoldsTheDevices) {
     std::this_thread::yield();
   }
   bench.page().scanButton()->click();
+  bench.settle();  // the scan found the devices taken
   holdWorker.unlock();
   worker.join();
   const auto messages = bench.ui.messages();
@@ -397,6 +406,8 @@ TEST(MainPage, AnotherPageDeletesARecordWithItsRow) {
   ASSERT_NE(index, 0);
   ASSERT_TRUE(bench.core->shared.deleteRecord);
   bench.core->shared.deleteRecord(index);
+  EXPECT_FALSE(column(*bench.page().remoteList(), kMacColumn).contains("00:B0:52:5C:A0:02")) << "at once";
+  bench.settle();
   EXPECT_EQ(bench.core->database.findRecordByMac(kStation2), 0);
   EXPECT_FALSE(column(*bench.page().remoteList(), kMacColumn).contains("00:B0:52:5C:A0:02"));
   EXPECT_EQ(bench.core->discovery.findRemote(kStation2), nullptr);

@@ -54,6 +54,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
       if (info.mac == mac) password = info.password;
     answerPasswordDialog(password);
     main.passwordButton()->click();
+    bench.settle();  // the list draws the password from the worker's next snapshot
     EXPECT_EQ(list.topLevelItem(row)->text(passwordSection).toStdString(), ui::maskPassword(password));
   }
   EXPECT_TRUE(bench.ui.messages().empty()) << "AV passwords are stored without a check";

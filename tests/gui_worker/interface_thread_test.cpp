@@ -74,7 +74,7 @@ TEST(InterfaceThread, StartUpAndHalfAMinuteOfScanningExchangeNothingOnIt) {
     WindowRun run(folder, c.scenario);
     const std::vector<Mac> stations = remoteStations(*run.network);
     run.scanFor(kScanningMs);
-    EXPECT_TRUE(WindowRun::waitUntil([&] { return listsStations(run.mainPage(), stations); })) << c.scenario;
+    EXPECT_TRUE(run.serveUntil([&] { return listsStations(run.mainPage(), stations); })) << c.scenario;
     const auto here = onThisThread(run);
     EXPECT_TRUE(here.empty()) << c.scenario << ": " << ThreadNotingBackend::describe(here);
     EXPECT_GT(run.noted->calls().size(), here.size()) << c.scenario << ": the scan exchanged frames";
@@ -123,7 +123,7 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
        [](WindowRun& run, DialogAnswerer& answerer, const TempFolder&) {
          for (const Mac& station : remoteStations(*run.network)) {
            enterPassword(run.mainPage(), answerer, station, passwordOf(*run.network, station));
-           WindowRun::waitUntil([&] { return answerer.allAnswered() && !QApplication::activeModalWidget(); });
+           run.serveUntil([&] { return answerer.allAnswered() && !QApplication::activeModalWidget(); });
          }
          run.noted->clear();
          setAllDevices(*run.program, "Corvane Porch");
@@ -164,7 +164,7 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
     run.ui.clear();
     DialogAnswerer answerer;
     op.start(run, answerer, folder);
-    EXPECT_TRUE(WindowRun::waitUntil([&] { return op.done(run) && answerer.allAnswered(); })) << op.name;
+    EXPECT_TRUE(run.serveUntil([&] { return op.done(run) && answerer.allAnswered(); })) << op.name;
     const auto here = onThisThread(run);
     EXPECT_TRUE(here.empty()) << op.name << ": " << ThreadNotingBackend::describe(here);
     if (op.exchangesFrames) {

@@ -2,10 +2,11 @@
 #pragma once
 // The whole window composed as the program composes it (ui/main.cpp), on a
 // simulated network behind a ThreadNotingBackend, whose clock moves when the
-// program waits or when the run lets the scan timer tick. The run ticks the
-// timer itself, as the program's timer would once its interval has passed.
+// program waits or when the run lets the scan tick. The device worker ticks
+// only when the run says, once the engine's interval has passed.
 #include <QApplication>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,17 +43,27 @@ class WindowRun {
       timerRunning_ = running;
       interval_ = intervalMs;
     });
+    program->core().worker.setManualTicks(true);
     program->window().show();
+    settle();
   }
   ~WindowRun() { program.reset(); }
 
   ui::MainPage& mainPage() { return *program->mainPage(); }
 
-  // One tick of the scan timer, once its interval has passed.
+  // One tick of the scan, once its interval has passed.
   void tick() {
-    clock->advance(interval_ ? interval_ : 1);
-    if (timerRunning_) program->core().discovery.scanTimerTick();
-    QCoreApplication::processEvents();
+    clock->advance(interval_ ? interval_.load() : 1u);
+    if (timerRunning_) program->core().worker.tickNow();
+    settle();
+  }
+  // The worker has run what was posted, and the pages have taken what it sent back.
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      program->core().worker.waitIdle();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
   }
   // Ticks until `simulatedMs` have passed on the network's clock.
   void scanFor(std::uint64_t simulatedMs) {
@@ -65,11 +76,16 @@ class WindowRun {
     return done();
   }
 
-  // Serves the event loop until the condition holds or a minute has passed.
-  static bool waitUntil(const std::function<bool()>& done) {
+  // Serves the event loop until the condition holds or a minute has passed,
+  // the scan ticking meanwhile while no user operation runs, as in the program.
+  bool serveUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (timerRunning_ && !program->core().worker.operationRunning()) {
+        clock->advance(interval_ ? interval_.load() : 1u);
+        program->core().worker.tickNow();
+      }
       QThread::msleep(1);
     }
     return done();
@@ -83,8 +99,9 @@ class WindowRun {
   std::unique_ptr<ui::ProgramWindow> program;
 
  private:
-  bool timerRunning_ = false;
-  unsigned interval_ = 0;
+  // Set on the worker.
+  std::atomic<bool> timerRunning_ = false;
+  std::atomic<unsigned> interval_ = 0;
 };
 
 }  // namespace corvane::test

@@ -16,6 +16,7 @@
 #include "hostile_input/programs_run.h"
 #include "platform/atomic_file.h"
 #include "platform/scripted_user_interface.h"
+#include "qos/qos_engine.h"
 #include "store/database.h"
 #include "store/preferences.h"
 #include "support/temp_folder.h"
@@ -155,6 +156,58 @@ TEST(InterruptedSave, LeftoversOfADeadWriterAreRemovedAtTheNextStart) {
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(std::filesystem::exists(running));
   EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+// The same for every other file saved whole: its next start or its next save
+// removes the leftovers of a killed save of that file, and only those.
+TEST(InterruptedSave, EveryFileSavedWholeRemovesItsOwnLeftoversOnly) {
+  const auto startQosEngine = [](const std::string& work, const std::string&) {
+    ScriptedUserInterface ui;
+    qos::QosServices services;
+    services.settingFolder = work;
+    services.ui = &ui;
+    qos::QosEngine engine(services);
+  };
+  struct Case {
+    const char* what;
+    const char* file;  // in the working folder
+    std::function<void(const std::string& work, const std::string& path)> run;
+  } cases[] = {
+      {"report, at its next save", "report.txt",
+       [](const std::string& work, const std::string& path) {
+         const Finished run = runCli({"--simulate", "home-av", "--workdir", work, "report", "--out", path});
+         EXPECT_EQ(run.status, 0) << run.err;
+       }},
+      {"parameter-block backup, at its next save", "backup.pib",
+       [](const std::string& work, const std::string& path) {
+         const Finished run = runCli({"--simulate", "home-av", "--workdir", work, "pib", "read", "--out", path});
+         EXPECT_EQ(run.status, 0) << run.err;
+       }},
+      {"IP rule file, at the next start of the QoS engine", qos::kIpRuleFile, startQosEngine},
+      {"MAC rule file, at the next start of the QoS engine", qos::kMacRuleFile, startQosEngine},
+  };
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder work;
+    const std::string path = work.file(c.file);
+    const std::string leftover = path + ".tmp-" + std::to_string(dead) + "-Ab12Cd";
+    const std::string running = path + ".tmp-" + std::to_string(::getpid()) + "-Xy34Zw";
+    // Another file's leftover, and names that only look like one.
+    const std::string otherFile = work.file("other.txt.tmp-" + std::to_string(dead) + "-Qr56St");
+    const std::string notOurs = path + ".tmp-" + std::to_string(dead) + "-toolong7";
+    for (const std::string& name : {leftover, running, otherFile, notOurs})
+      writeBytes(name, Bytes(1024, 0x50));
+
+    c.run(work.path(), path);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(otherFile));
+    EXPECT_TRUE(std::filesystem::exists(notOurs));
+  }
 }
 
 // A maker's title is a name, never a path: the files named after it stay in the working folder.

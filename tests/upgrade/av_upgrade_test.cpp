@@ -238,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // From one request on, the device refuses it or stops answering: a chunk
-// (or an unanswered commit) is sent again while the retries last, then the
-// upgrade fails with nothing stored.
+// is sent again while the retries last, then the upgrade fails with nothing
+// stored. (A commit that goes unanswered is judged by what the device then
+// holds: lossy_upgrade_test.cpp.)
 struct DeviceFault {
   const char* name;
   std::uint16_t confirmType;
@@ -290,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AvDeviceFault,
                          ::testing::Values(DeviceFault{"FirstChunkRefused", 0xA021, 1, false, 1},
                                            DeviceFault{"LaterChunkRefused", 0xA021, 5, false, 5},
                                            DeviceFault{"ChunkUnanswered", 0xA021, 200, true, 200},
-                                           DeviceFault{"CommitRefused", 0xA029, 1, false, 302},
-                                           DeviceFault{"CommitUnanswered", 0xA029, 1, true, 302}),
+                                           DeviceFault{"CommitRefused", 0xA029, 1, false, 302}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AvUpgrade, UnreadableBackupAsksAndYesGoesOn) {

@@ -90,14 +90,16 @@ bool simAnswers(link::CaptureBackend& backend) {
   Clock& clock = SystemClock::instance();
   const std::uint64_t start = clock.nowMs();
   ScanStack probe(backend, clock);
-  std::lock_guard hold(probe.lock);
-  if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
-  mme::AvResult confirmation;
-  while (clock.nowMs() - start < kSimReadyLimitMs) {
-    probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
-    if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
-  }
-  return false;
+  return probe.call([&] {
+    std::lock_guard hold(probe.lock);
+    if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
+    mme::AvResult confirmation;
+    while (clock.nowMs() - start < kSimReadyLimitMs) {
+      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
+    }
+    return false;
+  });
 }
 
 // home-av played by corvane-sim on the peer end of a veth pair, the card
@@ -175,9 +177,11 @@ void timeFullSteps(benchmark::State& state, link::CaptureBackend& backend, const
   if (!stack.start()) return state.SkipWithError("no local device found");
   reportFloor(state, fullStepFloorMs(shape));
   if (roundTripMs > 0) state.counters["limit_ms"] = fullStepLimitMs(shape, roundTripMs);
-  std::lock_guard hold(stack.lock);
-  for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
-  stack.discovery.stopScanning();
+  stack.call([&] {
+    std::lock_guard hold(stack.lock);
+    for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+    stack.discovery.stopScanning();
+  });
 }
 
 void BM_FullScanStep(benchmark::State& state) {
@@ -197,9 +201,11 @@ void BM_FullScanStepTurbo(benchmark::State& state) {
   if (!stack.start()) return state.SkipWithError("no local device found");
   if (!stack.discovery.currentIsTurbo()) return state.SkipWithError("the local device is not Turbo");
   state.counters["limit_ms"] = turboFullStepLimitMs(network->scenario().medium().replyLatencyMs());
-  std::lock_guard hold(stack.lock);
-  for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
-  stack.discovery.stopScanning();
+  stack.call([&] {
+    std::lock_guard hold(stack.lock);
+    for (auto _ : state) benchmark::DoNotOptimize(stack.discovery.runFullScanStep());
+    stack.discovery.stopScanning();
+  });
 }
 
 // The same on libpcap: the cards' handles are really closed and opened again.

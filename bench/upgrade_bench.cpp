@@ -22,8 +22,7 @@
 #include "link/helper_backend.h"
 #include "link/pcap_backend.h"
 #include "support/netns.h"
-#include "link/device_lock.h"
-#include "mme/message_layer.h"
+#include "app/device_stack.h"
 #include "platform/scripted_user_interface.h"
 #include "sim/av_images.h"
 #include "upgrade/av_upgrade.h"
@@ -65,14 +64,14 @@ Bytes patterned(std::size_t bytes, std::uint8_t seed) {
   return out;
 }
 
-// One card of a scenario opened, with the layer and lock an upgrade works with.
+// One card of a scenario opened, with the device stack an upgrade works with
+// (as the command line's, without a working folder).
 struct UpgradeRig {
   explicit UpgradeRig(const std::string& scenario)
       : network(sim::makeSimulatedNetwork(scenario, SystemClock::instance(), error)) {
     if (!network) return;
-    link = std::make_unique<link::Link>(*network, SystemClock::instance());
-    layer = std::make_unique<mme::MessageLayer>(*link);
-    opened = link->enumerateCards() && link->openAllCards();
+    stack = std::make_unique<app::DeviceStack>(*network, SystemClock::instance(), ui, app::DeviceStackSetup{});
+    opened = stack->call([this] { return stack->link.enumerateCards() && stack->link.openAllCards(); });
   }
   Mac localMac() const {
     for (const sim::SimDeviceInfo& info : network->scenario().deviceInfo())
@@ -81,10 +80,8 @@ struct UpgradeRig {
   }
   std::string error;
   std::unique_ptr<sim::SimulatedNetwork> network;
-  std::unique_ptr<link::Link> link;
-  std::unique_ptr<mme::MessageLayer> layer;
-  link::DeviceLock lock;
   ScriptedUserInterface ui;  // answers Yes and OK
+  std::unique_ptr<app::DeviceStack> stack;
   bool opened = false;
 };
 
@@ -117,14 +114,16 @@ void BM_AvUpgrade(benchmark::State& state) {
     state.counters["limit_ms"] = avUpgradeLimitMs(image.size(), block.size(), deviceBlock,
                                                   rig.network->scenario().medium().replyLatencyMs());
 
-    upgrade::UpgradeServices services(*rig.layer, rig.lock, rig.ui, folder.path().string());
+    upgrade::UpgradeServices services(rig.stack->layer, rig.stack->lock, rig.ui, folder.path().string());
     const upgrade::LocalTarget target{0, local, kAvChip};
-    const auto start = std::chrono::steady_clock::now();
-    bool commit = false;
-    upgrade::probeUpgradeMode(services, target, commit);
-    const upgrade::AvUpgradeResult result =
-        upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
-    state.SetIterationTime(secondsSince(start));
+    const upgrade::AvUpgradeResult result = rig.stack->call([&] {
+      const auto start = std::chrono::steady_clock::now();
+      bool commit = false;
+      upgrade::probeUpgradeMode(services, target, commit);
+      upgrade::AvUpgradeResult done = upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
+      state.SetIterationTime(secondsSince(start));
+      return done;
+    });
     if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return state.SkipWithError("the AV upgrade failed");
     if (rig.network->scenario().avDevice(local)->module(1) != image)
       return state.SkipWithError("the device does not hold the image");
@@ -164,28 +163,29 @@ void BM_AvUpgradeOverVeth(benchmark::State& state) {
                           link::HelperBackend::start(builtProgram("libexec/corvane/corvane-capture"), startError))
                     : std::make_unique<link::PcapBackend>();
   if (!backend) return state.SkipWithError("the capture helper did not start");
-  link::Link link(*backend, SystemClock::instance());
-  mme::MessageLayer layer(link);
-  link::DeviceLock lock;
   ScriptedUserInterface ui;
-  if (!link.openAllCards() || !link.isOpen(0)) return state.SkipWithError("cannot open the card");
-  upgrade::UpgradeServices services(layer, lock, ui, folder.path().string());
-  const upgrade::LocalTarget target{0, local, kAvChip};
-  // corvane-sim answers once it has opened its interface.
-  constexpr int kReadyAttempts = 100;
-  bool commit = false;
-  for (int attempt = 0; attempt < kReadyAttempts && !upgrade::probeUpgradeMode(services, target, commit); ++attempt) {
-  }
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    upgrade::probeUpgradeMode(services, target, commit);
-    const upgrade::AvUpgradeResult result =
-        upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
-    state.SetIterationTime(secondsSince(start));
-    if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return state.SkipWithError("the AV upgrade failed");
-    state.counters["requests"] = static_cast<double>(result.requestsSent);
-    std::filesystem::remove(result.backupPath);
-  }
+  app::DeviceStack stack(*backend, SystemClock::instance(), ui, {});
+  stack.call([&] {
+    if (!stack.link.openAllCards() || !stack.link.isOpen(0)) return state.SkipWithError("cannot open the card");
+    upgrade::UpgradeServices services(stack.layer, stack.lock, ui, folder.path().string());
+    const upgrade::LocalTarget target{0, local, kAvChip};
+    // corvane-sim answers once it has opened its interface.
+    constexpr int kReadyAttempts = 100;
+    bool commit = false;
+    for (int attempt = 0; attempt < kReadyAttempts && !upgrade::probeUpgradeMode(services, target, commit);
+         ++attempt) {
+    }
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      upgrade::probeUpgradeMode(services, target, commit);
+      const upgrade::AvUpgradeResult result =
+          upgrade::upgradeAvLocalDevice(services, target, {nvm.string(), pib.string(), commit});
+      state.SetIterationTime(secondsSince(start));
+      if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return state.SkipWithError("the AV upgrade failed");
+      state.counters["requests"] = static_cast<double>(result.requestsSent);
+      std::filesystem::remove(result.backupPath);
+    }
+  });
 }
 
 void BM_TurboUpgrade(benchmark::State& state) {
@@ -199,11 +199,14 @@ void BM_TurboUpgrade(benchmark::State& state) {
     UpgradeRig rig(kTurboScenario);
     if (!rig.opened) return state.SkipWithError("cannot open the simulated card");
     upgrade::FixedLocalDevice device(0, upgrade::LocalFamily::Turbo, rig.localMac());
-    upgrade::TurboUpgrade turbo(upgrade::UpgradeServices(*rig.layer, rig.lock, rig.ui, folder.path().string()),
-                                device);
-    const auto start = std::chrono::steady_clock::now();
-    const int result = turbo.upgradeTurboLocalDevice(img.string(), cfg.string());
-    state.SetIterationTime(secondsSince(start));
+    upgrade::TurboUpgrade turbo(
+        upgrade::UpgradeServices(rig.stack->layer, rig.stack->lock, rig.ui, folder.path().string()), device);
+    const int result = rig.stack->call([&] {
+      const auto start = std::chrono::steady_clock::now();
+      const int done = turbo.upgradeTurboLocalDevice(img.string(), cfg.string());
+      state.SetIterationTime(secondsSince(start));
+      return done;
+    });
     if (result == 0) return state.SkipWithError("the Turbo upgrade failed");
   }
 }

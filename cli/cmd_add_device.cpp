@@ -25,11 +25,13 @@ int runAddDevice(CliContext& context, Arguments& args) {
   const std::optional<std::string> password = readPassword(context, passwordGiven, passwordFile);
   if (!password) return kExitUsage;
   DeviceSession session(context);
-  if (!session.start()) return kExitFailure;
-  if (!security::checkAddDeviceEntry(session.ui(), session.database(), *name, *password)) return kExitFailure;
-  bool namedRecord = false;
-  if (!security::addDevice(session.workflow(), *name, *password, namedRecord)) return kExitFailure;
-  return session.save() ? kExitOk : kExitNotSaved;
+  return session.run([&] {
+    if (!session.start()) return kExitFailure;
+    if (!security::checkAddDeviceEntry(session.ui(), session.database(), *name, *password)) return kExitFailure;
+    bool namedRecord = false;
+    if (!security::addDevice(session.workflow(), *name, *password, namedRecord)) return kExitFailure;
+    return session.save() ? kExitOk : kExitNotSaved;
+  });
 }
 
 }  // namespace corvane::cli

@@ -32,18 +32,8 @@ int reportCare(CliContext& context, const upgrade::CareResult& result, const std
   return kExitOk;
 }
 
-}  // namespace
-
-int runRestart(CliContext& context, Arguments& args) {
-  const std::optional<std::string> macText = args.positional();
-  if (!context.finishArguments(args, "restart")) return kExitUsage;
-  const std::optional<Mac> station = macText ? parseMac(*macText) : std::nullopt;
-  if (macText && !station) {
-    context.error("restart: \"" + *macText + "\" is not a MAC address (00:B0:52:..)");
-    return kExitUsage;
-  }
-  app::StreamUserInterface ui;
-  LocalStack stack(context, ui);
+// Runs on the stack's worker.
+int restart(CliContext& context, LocalStack& stack, UserInterface& ui, const std::optional<Mac>& station) {
   if (!startAvStack(context, stack, "restart")) return kExitFailure;
   const upgrade::UpgradeServices services(stack.layer, stack.lock, ui, context.workdir().string());
   const upgrade::LocalTarget local = upgrade::snapshotTarget(stack.device);
@@ -55,18 +45,8 @@ int runRestart(CliContext& context, Arguments& args) {
                     "The adapter " + formatMac(shown) + " restarted.");
 }
 
-int runFactoryReset(CliContext& context, Arguments& args) {
-  const bool yes = args.flag("--yes");
-  if (!context.finishArguments(args, "factory-reset")) return kExitUsage;
-  if (!yes) {
-    context.error(
-        "factory-reset: this restores the factory settings of the local adapter. It leaves your private "
-        "network and joins the public network \"HomePlugAV\"; the other adapters can no longer reach it until "
-        "it is put on your network again. Add --yes to go ahead.");
-    return kExitUsage;
-  }
-  app::StreamUserInterface ui;
-  LocalStack stack(context, ui);
+// Runs on the stack's worker.
+int factoryReset(CliContext& context, LocalStack& stack, UserInterface& ui) {
   if (!startAvStack(context, stack, "factory-reset")) return kExitFailure;
   const upgrade::UpgradeServices services(stack.layer, stack.lock, ui, context.workdir().string());
   const upgrade::LocalTarget local = upgrade::snapshotTarget(stack.device);
@@ -87,6 +67,36 @@ int runFactoryReset(CliContext& context, Arguments& args) {
   }
   context.out() << "It is on the public network \"" << discovery::kPublicAvNetworkName << "\".\n";
   return kExitOk;
+}
+
+}  // namespace
+
+int runRestart(CliContext& context, Arguments& args) {
+  const std::optional<std::string> macText = args.positional();
+  if (!context.finishArguments(args, "restart")) return kExitUsage;
+  const std::optional<Mac> station = macText ? parseMac(*macText) : std::nullopt;
+  if (macText && !station) {
+    context.error("restart: \"" + *macText + "\" is not a MAC address (00:B0:52:..)");
+    return kExitUsage;
+  }
+  app::StreamUserInterface ui;
+  LocalStack stack(context, ui);
+  return stack.call([&] { return restart(context, stack, ui, station); });
+}
+
+int runFactoryReset(CliContext& context, Arguments& args) {
+  const bool yes = args.flag("--yes");
+  if (!context.finishArguments(args, "factory-reset")) return kExitUsage;
+  if (!yes) {
+    context.error(
+        "factory-reset: this restores the factory settings of the local adapter. It leaves your private "
+        "network and joins the public network \"HomePlugAV\"; the other adapters can no longer reach it until "
+        "it is put on your network again. Add --yes to go ahead.");
+    return kExitUsage;
+  }
+  app::StreamUserInterface ui;
+  LocalStack stack(context, ui);
+  return stack.call([&] { return factoryReset(context, stack, ui); });
 }
 
 }  // namespace corvane::cli

@@ -92,6 +92,25 @@ void printText(std::ostream& out, const LinkQuality& q, const Mac& local) {
       << " failed; blocks: " << c.rxBlocksPassed << " passed, " << c.rxBlocksFailed << " failed\n";
 }
 
+// Runs on the stack's worker.
+int readAndPrint(CliContext& context, LocalStack& stack, const Mac& station, bool json, bool csv) {
+  if (!startAvStack(context, stack, "link")) return kExitFailure;
+  diagnostics::LinkQualityRead read;
+  {
+    std::lock_guard lock(stack.lock);
+    read = diagnostics::readLinkQuality(stack.layer, station);
+  }
+  if (!read.ok) {
+    context.error("link: " + read.error);
+    return kExitFailure;
+  }
+  const Mac local = stack.device.deviceMac();
+  if (json) printJson(context.out(), read.quality, local);
+  else if (csv) printCsv(context.out(), read.quality);
+  else printText(context.out(), read.quality, local);
+  return kExitOk;
+}
+
 }  // namespace
 
 int runLink(CliContext& context, Arguments& args) {
@@ -107,21 +126,7 @@ int runLink(CliContext& context, Arguments& args) {
   }
   app::StreamUserInterface ui;
   LocalStack stack(context, ui);
-  if (!startAvStack(context, stack, "link")) return kExitFailure;
-  diagnostics::LinkQualityRead read;
-  {
-    std::lock_guard lock(stack.lock);
-    read = diagnostics::readLinkQuality(stack.layer, *station);
-  }
-  if (!read.ok) {
-    context.error("link: " + read.error);
-    return kExitFailure;
-  }
-  const Mac local = stack.device.deviceMac();
-  if (json) printJson(context.out(), read.quality, local);
-  else if (csv) printCsv(context.out(), read.quality);
-  else printText(context.out(), read.quality, local);
-  return kExitOk;
+  return stack.call([&] { return readAndPrint(context, stack, *station, json, csv); });
 }
 
 }  // namespace corvane::cli

@@ -62,11 +62,8 @@ void printJson(std::ostream& out, const discovery::ParameterBlockSummary& s) {
   out << root.dump() << '\n';
 }
 
-int pibRead(CliContext& context, Arguments& args) {
-  const std::optional<std::string> outPath = args.value("--out");
-  if (!context.finishArguments(args, "pib read")) return kExitUsage;
-  app::StreamUserInterface ui;
-  LocalStack stack(context, ui);
+// Runs on the stack's worker.
+int pibRead(CliContext& context, LocalStack& stack, UserInterface& ui, const std::optional<std::string>& outPath) {
   if (!startAvStack(context, stack, "pib read")) return kExitFailure;
   const upgrade::UpgradeServices services(stack.layer, stack.lock, ui, context.workdir().string());
   std::vector<std::uint8_t> block;
@@ -90,6 +87,14 @@ int pibRead(CliContext& context, Arguments& args) {
                 << written << '\n';
   printSummary(context.out(), discovery::summarizeParameterBlock(block));
   return kExitOk;
+}
+
+int pibRead(CliContext& context, Arguments& args) {
+  const std::optional<std::string> outPath = args.value("--out");
+  if (!context.finishArguments(args, "pib read")) return kExitUsage;
+  app::StreamUserInterface ui;
+  LocalStack stack(context, ui);
+  return stack.call([&] { return pibRead(context, stack, ui, outPath); });
 }
 
 constexpr std::uintmax_t kLargestBlockFile = discovery::kPibMaxChecksumLength;

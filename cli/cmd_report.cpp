@@ -49,7 +49,6 @@ int runReport(CliContext& context, Arguments& args) {
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
   if (result == ScanRun::Result::NotPermitted) return kExitNoPermission;
   if (result == ScanRun::Result::NoLocalDevice) context.error("no powerline adapter answered on any card");
-  markPresentDevicesSeen(run, static_cast<std::int64_t>(std::time(nullptr)));
 
   app::StreamUserInterface ui;
   diagnostics::DiagnosticsServices services;
@@ -59,7 +58,10 @@ int runReport(CliContext& context, Arguments& args) {
   services.lock = &run.lock();
   diagnostics::Diagnostics report(services, diagnostics::currentHostInfo(app::currentProgramPath()), ui);
   // Device texts in the report are shown escaped, never obeyed by a terminal that shows the file.
-  const std::string text = escapeControlCharacters(report.reportText().value_or(""));
+  const std::string text = run.call([&] {
+    markPresentDevicesSeen(run, static_cast<std::int64_t>(std::time(nullptr)));
+    return escapeControlCharacters(report.reportText().value_or(""));
+  });
   const bool saved = run.finish();
 
   if (!outPath) {

@@ -195,13 +195,13 @@ int runScan(CliContext& context, Arguments& args) {
   ScanRun run(context, preferences);
   const ScanRun::Result result = run.scan(*cycles);
   if (result == ScanRun::Result::CardsFailed) return kExitFailure;
-  const std::vector<CardReport> cards = report(run);
+  const std::vector<CardReport> cards = run.call([&] { return report(run); });
   if (result == ScanRun::Result::NotPermitted) {
     // Nothing was scanned: the database stays as it was.
     if (json) printJson(context.out(), cards);
     return kExitNoPermission;
   }
-  const bool contested = reportContestedCards(context, run.discovery(), run.link());
+  const bool contested = run.call([&] { return reportContestedCards(context, run.discovery(), run.link()); });
   const bool saved = run.finish();
   json ? printJson(context.out(), cards) : printText(context.out(), cards);
   if (result == ScanRun::Result::NoLocalDevice) {

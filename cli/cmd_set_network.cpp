@@ -22,25 +22,27 @@ int runSetNetwork(CliContext& context, Arguments& args) {
     return kExitUsage;
   }
   DeviceSession session(context);
-  if (!session.start()) return kExitFailure;
-  if (!security::checkNetworkNameEntry(session.ui(), *name)) return kExitFailure;
+  return session.run([&] {
+    if (!session.start()) return kExitFailure;
+    if (!security::checkNetworkNameEntry(session.ui(), *name)) return kExitFailure;
 
-  discovery::Discovery& discovery = session.discovery();
-  security::storeCardNetworkName(discovery, *name);
-  const std::string stored(discovery::fixedText(discovery.currentNetwork().networkName));
-  bool success = false;
-  if (localOnly) {
-    success = security::setLocalDeviceOnly(session.ui(), session.keys(), session.database(), stored);
-  } else {
-    const security::AllDevicesOutcome outcome = security::setAllDevices(
-        session.ui(), session.keys(), security::collectDeviceJobs(session.database()), stored);
-    security::recordJoinedDevices(session.database(), outcome, stored);
-    success = outcome.started && outcome.succeeded == outcome.records;
-  }
-  // The next full step records the network for the local device, as in the GUI.
-  session.rescan();
-  if (!session.saveNetwork()) return kExitFailure;
-  return success ? kExitOk : kExitFailure;
+    discovery::Discovery& discovery = session.discovery();
+    security::storeCardNetworkName(discovery, *name);
+    const std::string stored(discovery::fixedText(discovery.currentNetwork().networkName));
+    bool success = false;
+    if (localOnly) {
+      success = security::setLocalDeviceOnly(session.ui(), session.keys(), session.database(), stored);
+    } else {
+      const security::AllDevicesOutcome outcome = security::setAllDevices(
+          session.ui(), session.keys(), security::collectDeviceJobs(session.database()), stored);
+      security::recordJoinedDevices(session.database(), outcome, stored);
+      success = outcome.started && outcome.succeeded == outcome.records;
+    }
+    // The next full step records the network for the local device, as in the GUI.
+    session.rescan();
+    if (!session.saveNetwork()) return kExitFailure;
+    return success ? kExitOk : kExitFailure;
+  });
 }
 
 }  // namespace corvane::cli

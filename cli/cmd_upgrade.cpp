@@ -110,6 +110,53 @@ bool fileUsable(CliContext& context, const std::string& what, const std::string&
   return false;
 }
 
+// Runs on the stack's worker.
+int upgradeAv(CliContext& context, UpgradeStack& stack, TerminalUserInterface& ui, const std::string& nvm,
+              const std::string& pib) {
+  if (!prepareStack(context, stack)) return kExitFailure;
+  const upgrade::UpgradeServices services = servicesFor(context, stack, ui);
+  if (!findLocalDevice(stack, LocalFamily::Av)) {
+    context.error("no HomePlug AV local device answers on the cards");
+    return kExitFailure;
+  }
+  const LocalTarget target = upgrade::snapshotTarget(stack.device);
+  context.out() << "Local device " << formatMac(target.deviceMac) << " (" << target.avChipText << ") on "
+                << stack.link.deviceName(target.card) << "\n";
+  bool commit = false;
+  if (!upgrade::probeUpgradeMode(services, target, commit))
+    ui.messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation, MessageIcon::Information,
+                  MessageButtons::Ok);
+  const upgrade::AvUpgradeResult result = upgrade::upgradeAvLocalDevice(services, target, {nvm, pib, commit});
+  ui.endProgressLine();
+  if (!result.backupPath.empty()) context.out() << "Backup of the parameter block: " << result.backupPath << "\n";
+  if (result.outcome == upgrade::UpgradeOutcome::Stopped) context.error("upgrade stopped");
+  if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return kExitFailure;
+  ui.messageBox(upgrade::kTextDeviceUpgraded, upgrade::kCaptionSuccess, MessageIcon::Information,
+                MessageButtons::Ok);
+  context.out() << "Waiting for the device to restart...\n";
+  if (const auto firmware = upgrade::awaitDeviceAnswer(services, target))
+    context.out() << "The device answers again with firmware " << *firmware << "\n";
+  else
+    context.error("the device did not answer again after its restart");
+  return kExitOk;
+}
+
+// Runs on the stack's worker.
+int upgradeTurbo(CliContext& context, UpgradeStack& stack, TerminalUserInterface& ui, const std::string& image,
+                 const std::string& config) {
+  if (!prepareStack(context, stack)) return kExitFailure;
+  // Without an image the upgrade only says so; no device is needed for that.
+  if (!image.empty() && !findLocalDevice(stack, LocalFamily::Turbo)) {
+    context.error("no HomePlug Turbo local device answers on the cards");
+    return kExitFailure;
+  }
+  upgrade::TurboUpgrade turbo(servicesFor(context, stack, ui), stack.device);
+  const int result = turbo.upgradeTurboLocalDevice(image, config);
+  ui.endProgressLine();
+  if (turbo.stopped()) context.error("upgrade stopped");
+  return result != 0 ? kExitOk : kExitFailure;
+}
+
 }  // namespace
 
 int runUpgradeAv(CliContext& context, Arguments& args) {
@@ -126,32 +173,7 @@ int runUpgradeAv(CliContext& context, Arguments& args) {
       !fileUsable(context, "the parameter block", *pib, upgrade::kParameterBlockReadLimit))
     return kExitUsage;
   UpgradeStack stack(context, ui);
-  if (!prepareStack(context, stack)) return kExitFailure;
-  const upgrade::UpgradeServices services = servicesFor(context, stack, ui);
-  if (!findLocalDevice(stack, LocalFamily::Av)) {
-    context.error("no HomePlug AV local device answers on the cards");
-    return kExitFailure;
-  }
-  const LocalTarget target = upgrade::snapshotTarget(stack.device);
-  context.out() << "Local device " << formatMac(target.deviceMac) << " (" << target.avChipText << ") on "
-                << stack.link.deviceName(target.card) << "\n";
-  bool commit = false;
-  if (!upgrade::probeUpgradeMode(services, target, commit))
-    ui.messageBox(upgrade::kTextNoFirmwareType, upgrade::kCaptionInformation, MessageIcon::Information,
-                  MessageButtons::Ok);
-  const upgrade::AvUpgradeResult result = upgrade::upgradeAvLocalDevice(services, target, {*nvm, *pib, commit});
-  ui.endProgressLine();
-  if (!result.backupPath.empty()) context.out() << "Backup of the parameter block: " << result.backupPath << "\n";
-  if (result.outcome == upgrade::UpgradeOutcome::Stopped) context.error("upgrade stopped");
-  if (result.outcome != upgrade::UpgradeOutcome::Succeeded) return kExitFailure;
-  ui.messageBox(upgrade::kTextDeviceUpgraded, upgrade::kCaptionSuccess, MessageIcon::Information,
-                MessageButtons::Ok);
-  context.out() << "Waiting for the device to restart...\n";
-  if (const auto firmware = upgrade::awaitDeviceAnswer(services, target))
-    context.out() << "The device answers again with firmware " << *firmware << "\n";
-  else
-    context.error("the device did not answer again after its restart");
-  return kExitOk;
+  return stack.call([&] { return upgradeAv(context, stack, ui, *nvm, *pib); });
 }
 
 int runUpgradeTurbo(CliContext& context, Arguments& args) {
@@ -163,17 +185,7 @@ int runUpgradeTurbo(CliContext& context, Arguments& args) {
     return kExitUsage;
   TerminalUserInterface ui(context.err(), false);
   UpgradeStack stack(context, ui);
-  if (!prepareStack(context, stack)) return kExitFailure;
-  // Without an image the upgrade only says so; no device is needed for that.
-  if (!image.empty() && !findLocalDevice(stack, LocalFamily::Turbo)) {
-    context.error("no HomePlug Turbo local device answers on the cards");
-    return kExitFailure;
-  }
-  upgrade::TurboUpgrade turbo(servicesFor(context, stack, ui), stack.device);
-  const int result = turbo.upgradeTurboLocalDevice(image, config);
-  ui.endProgressLine();
-  if (turbo.stopped()) context.error("upgrade stopped");
-  return result != 0 ? kExitOk : kExitFailure;
+  return stack.call([&] { return upgradeTurbo(context, stack, ui, image, config); });
 }
 
 }  // namespace corvane::cli

@@ -51,23 +51,25 @@ int runVerifyPassword(CliContext& context, Arguments& args) {
   const std::optional<std::string> password = readPassword(context, passwordGiven, passwordFile);
   if (!password) return kExitUsage;
   DeviceSession session(context);
-  if (!session.start()) return kExitFailure;
-  if (!security::checkDevicePasswordLength(session.ui(), *password)) return kExitFailure;
-  const int index = recordFor(session.database(), *mac);
-  if (index == 0) {
-    context.error("the device database is full");
-    return kExitFailure;
-  }
-  const int result = security::storeDevicePassword(session.workflow(), index, *password);
-  if (session.database().saveFailed()) {
-    context.error("verify-password: the password was not stored: the device database " +
-                  session.database().path() + " could not be written");
-    return kExitNotSaved;
-  }
-  if (result == 1 && session.keys().family() == security::Family::Av)
-    session.ui().messageBox(kAvPasswordStoredText, security::kInformationCaption, MessageIcon::Information,
-                            MessageButtons::Ok);
-  return result == 1 ? kExitOk : kExitFailure;
+  return session.run([&] {
+    if (!session.start()) return kExitFailure;
+    if (!security::checkDevicePasswordLength(session.ui(), *password)) return kExitFailure;
+    const int index = recordFor(session.database(), *mac);
+    if (index == 0) {
+      context.error("the device database is full");
+      return kExitFailure;
+    }
+    const int result = security::storeDevicePassword(session.workflow(), index, *password);
+    if (session.database().saveFailed()) {
+      context.error("verify-password: the password was not stored: the device database " +
+                    session.database().path() + " could not be written");
+      return kExitNotSaved;
+    }
+    if (result == 1 && session.keys().family() == security::Family::Av)
+      session.ui().messageBox(kAvPasswordStoredText, security::kInformationCaption, MessageIcon::Information,
+                              MessageButtons::Ok);
+    return result == 1 ? kExitOk : kExitFailure;
+  });
 }
 
 }  // namespace corvane::cli

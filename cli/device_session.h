@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the commands that work on devices share: the card table, the message
-// layer, the device database, discovery and the key setting, put together as
-// the GUI has them, with the device lock held for the whole run. start()
-// finds the local device (one full scan step) on the first card that has one.
-// Message boxes become lines: information on standard output, the rest on
-// standard error.
+// What the commands that work on devices share: the device stack of the
+// working folder, as the GUI has it, and the password workflows over it; the
+// command's work runs on the stack's worker with the device lock held for the
+// whole run. start() finds the local device (one full scan step) on the first
+// card that has one. Message boxes become lines: information on standard
+// output, the rest on standard error.
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
-#include "app/auto_scan.h"
+#include "app/device_stack.h"
 #include "cli/cli_context.h"
 #include "discovery/discovery.h"
 #include "link/adapter_table.h"
-#include "link/device_lock.h"
-#include "mme/message_layer.h"
 #include "platform/user_interface.h"
 #include "security/device_password.h"
 #include "security/key_setting.h"
@@ -44,9 +43,21 @@ class CliUserInterface final : public UserInterface {
 class DeviceSession {
  public:
   explicit DeviceSession(CliContext& context);
-  ~DeviceSession();
   DeviceSession(const DeviceSession&) = delete;
   DeviceSession& operator=(const DeviceSession&) = delete;
+
+  // Runs the command's work on the devices on the stack's worker, with the
+  // device lock held throughout (nothing else exchanges frames), and stops
+  // the scan engine after it. Everything below is called from inside it.
+  template <typename Work>
+  int run(Work&& work) {
+    return stack_.call([&] {
+      std::lock_guard hold(stack_.lock);
+      const int status = work();
+      stack_.discovery.stopScanning();
+      return status;
+    });
+  }
 
   // Opens the cards, loads the database and finds the local device. False
   // after an error message.
@@ -61,10 +72,10 @@ class DeviceSession {
   bool save();
 
   UserInterface& ui() { return ui_; }
-  security::KeySetting& keys() { return keys_; }
+  security::KeySetting& keys() { return stack_.keys; }
   security::PasswordWorkflow& workflow() { return workflow_; }
-  store::DeviceDatabase& database() { return database_; }
-  discovery::Discovery& discovery() { return discovery_; }
+  store::DeviceDatabase& database() { return stack_.database; }
+  discovery::Discovery& discovery() { return stack_.discovery; }
 
  private:
   bool findLocalDevice();
@@ -72,17 +83,10 @@ class DeviceSession {
   void runCycle();
 
   CliContext& context_;
-  store::Preferences preferences_;
   CliUserInterface ui_;
-  app::AutoScanSwitch autoScan_;
-  link::Link link_;
-  mme::MessageLayer layer_;
-  store::DeviceDatabase database_;
-  link::DeviceLock lock_;  // held from start() to the end: nothing else exchanges frames
-  discovery::Discovery discovery_;
-  security::KeySetting keys_;
+  const store::Preferences preferences_;  // loaded before the cards are set up, as ever
+  app::DeviceStack stack_;
   security::PasswordWorkflow workflow_;
-  bool locked_ = false;
 };
 
 // "corvane-cli: no powerline adapter answered on any card" and the like.

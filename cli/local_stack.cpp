@@ -9,15 +9,11 @@ bool findLocalDevice(LocalStack& stack, upgrade::LocalFamily family) {
   std::lock_guard lock(stack.lock);
   discovery::Discovery& d = stack.discovery;
   const bool av = family == upgrade::LocalFamily::Av;
-  const bool found = av ? d.detectAvLocalDevices() : d.detectTurboLocalDevices();
-  const std::int32_t type = av ? discovery::kTypeAv : discovery::kTypeTurbo;
-  for (int card = 0; found && card < stack.link.adapterCount(); ++card) {
-    if (d.localDevice(card).present && d.localDevice(card).deviceType == type) {
-      d.setCurrentCard(card);
-      return true;
-    }
-  }
-  return false;
+  if (!(av ? d.detectAvLocalDevices() : d.detectTurboLocalDevices())) return false;
+  const int card = stack.firstCardWithLocalDevice(av ? discovery::kTypeAv : discovery::kTypeTurbo);
+  if (card < 0) return false;
+  d.setCurrentCard(card);
+  return true;
 }
 
 bool startAvStack(CliContext& context, LocalStack& stack, const char* command) {

@@ -1,28 +1,19 @@
 #pragma once
-// The stack a command that works on the local adapter uses: the opened
-// cards, the message layer and discovery, which finds the local device (its
-// database is never loaded or saved).
+// The stack a command that works on the local adapter uses: the device
+// stack without a working folder (its database is never loaded or saved,
+// no log is kept), and the local device that the upgrade and care workflows
+// address. Its device work runs on the stack's worker (call()).
+#include "app/device_stack.h"
 #include "cli/cli_context.h"
-#include "discovery/discovery.h"
-#include "link/adapter_table.h"
-#include "link/device_lock.h"
-#include "mme/message_layer.h"
 #include "platform/user_interface.h"
-#include "store/database.h"
 #include "upgrade/discovery_local_device.h"
 #include "upgrade/upgrade_services.h"
 
 namespace corvane::cli {
 
-struct LocalStack {
+struct LocalStack : app::DeviceStack {
   LocalStack(CliContext& context, UserInterface& ui)
-      : link(context.backend(), context.clock()), layer(link), database({}, ui),
-        discovery(link, layer, database, lock), device(discovery) {}
-  link::Link link;
-  mme::MessageLayer layer;
-  store::DeviceDatabase database;
-  link::DeviceLock lock;  // held while discovery detects
-  discovery::Discovery discovery;
+      : app::DeviceStack(context.backend(), context.clock(), ui, {}), device(discovery) {}
   upgrade::DiscoveryLocalDevice device;
 };
 

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a command that scans works with, for the cards of one run: the card
-// table, the message layer, discovery, the device database and the vendor
-// table of the working folder. Shared by scan and report.
+// What a command that scans works with, for the cards of one run: the device
+// stack of the working folder (card table, message layer, discovery, device
+// database, vendor table). Shared by scan and report. Its exchanges run on
+// the stack's worker; so does whatever the command reads of its tables
+// (call()).
 #include <string>
 
+#include "app/device_stack.h"
 #include "app/stream_user_interface.h"
 #include "cli/cli_context.h"
 #include "discovery/discovery.h"
 #include "link/adapter_table.h"
 #include "link/device_lock.h"
-#include "mme/message_layer.h"
 #include "store/database.h"
 #include "store/preferences.h"
 #include "store/vendor_table.h"
@@ -30,28 +32,28 @@ class ScanRun {
   // Stops the engine and saves the database; false after an error message when it could not be written.
   bool finish();
 
-  discovery::Discovery& discovery() { return discovery_; }
-  link::Link& link() { return link_; }
-  link::DeviceLock& lock() { return lock_; }
-  store::DeviceDatabase& database() { return database_; }
-  const store::VendorTable& vendors() const { return vendors_; }
+  // Runs the work on the stack's worker and waits for it.
+  template <typename Work>
+  auto call(Work&& work) {
+    return stack_.call(std::forward<Work>(work));
+  }
+
+  discovery::Discovery& discovery() { return stack_.discovery; }
+  link::Link& link() { return stack_.link; }
+  link::DeviceLock& lock() { return stack_.lock; }
+  store::DeviceDatabase& database() { return stack_.database; }
+  const store::VendorTable& vendors() const { return stack_.vendors; }
   const store::Preferences& preferences() const { return preferences_; }
 
  private:
-  static std::string databasePath(const CliContext& context, const store::Preferences& preferences);
-  void loadDatabase();
   bool scanCard(int card, int cycles);
   void runCycles(int cycles);
+  Result scanOnWorker(int cycles);
 
   CliContext& context_;
   const store::Preferences& preferences_;
   app::StreamUserInterface ui_;
-  link::Link link_;
-  mme::MessageLayer layer_;
-  store::DeviceDatabase database_;
-  store::VendorTable vendors_;
-  link::DeviceLock lock_;  // held while scanning and saving: nothing else exchanges frames
-  discovery::Discovery discovery_;
+  app::DeviceStack stack_;
   int fullSteps_ = 0;
 };
 

@@ -3,6 +3,8 @@
 
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <memory>
 #include <mutex>
 
 #include "security/user_command.h"
@@ -26,7 +28,7 @@ AddDeviceDialog::AddDeviceDialog(DeviceDialogServices services, QWidget* parent)
   auto* form = new QFormLayout;
   form->addRow(tr("Device &name:"), nameEdit_);
   form->addRow(tr("&Password:"), passwordEdit_);
-  layOut(form, nullptr, [this] { submit(); });
+  layOut(form, [this] { submit(); });
 
   nameEdit_->selectAll();
   nameEdit_->setFocus();
@@ -36,15 +38,43 @@ void AddDeviceDialog::submit() {
   PasswordWorkflow& workflow = flow();
   std::string name = nameEdit_->text().toStdString();
   const std::string password = passwordEdit_->text().toStdString();
-  if (!checkAddDeviceEntry(workflow.ui, workflow.database, name, password)) return;
-  const auto hold = tryStartUserCommand(workflow.keys.deviceLock(), workflow.ui);
-  if (!hold.owns_lock()) return;
+  if (!mayStart()) return;
+  {
+    // The name check reads the records, which are the scan's too.
+    std::unique_lock hold(workflow.keys.deviceLock(), std::try_to_lock);
+    if (!hold.owns_lock() || !checkAddDeviceEntry(workflow.ui, workflow.database, name, password)) return;
+  }
+  const Family kind = family();
   accept();  // closes and restores scanning before the search starts
-  bool namedRecord = false;
-  added_ = addDevice(workflow, name, password, namedRecord);
-  if (!added_) return;
-  if (namedRecord && services_.clearDeviceList) services_.clearDeviceList();
-  if (services_.refreshDeviceList) services_.refreshDeviceList();
+  KeySetting& keys = workflow.keys;
+  store::DeviceDatabase& database = workflow.database;
+  UserInterface& ui = workflow.ui;
+  struct Added {
+    bool added = false;
+    bool namedRecord = false;
+    bool cancelled = false;
+  };
+  auto result = std::make_shared<Added>();
+  auto work = [&keys, &database, &ui, name, password, result](app::OperationControl& control) {
+    PasswordWorkflow run{keys, database, ui, &control};
+    result->added = addDevice(run, name, password, result->namedRecord);
+    result->cancelled = control.cancelRequested();
+  };
+  auto done = [self = QPointer<AddDeviceDialog>(this), services = services_, result, name] {
+    if (self) self->added_ = result->added;
+    const QString quoted = QString::fromStdString(name);
+    if (result->added) {
+      if (result->namedRecord && services.clearDeviceList) services.clearDeviceList();
+      if (services.refreshDeviceList) services.refreshDeviceList();
+    }
+    if (!services.tellResult) return;
+    const QString text = result->added       ? tr("\"%1\" added to the network").arg(quoted)
+                         : result->cancelled ? tr("Adding \"%1\" cancelled").arg(quoted)
+                                             : tr("No device was added");
+    services.tellResult(text.toStdString());
+  };
+  // HomePlug 1.0 and Turbo try several password forms: Cancel between two.
+  services_.runner->start({kAddDeviceOperation, kind != Family::Av, parentWidget()}, work, done);
 }
 
 }  // namespace corvane::security

@@ -14,9 +14,6 @@ namespace corvane::security {
 
 namespace {
 
-constexpr std::string_view kProgressTexts[] = {CORVANE_TEXT("Please be patient, this may take some time."), CORVANE_TEXT("Working..."),
-                                               CORVANE_TEXT("Proceeding.."), CORVANE_TEXT("Completing...")};
-
 std::string upperCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -40,14 +37,24 @@ bool saveDatabase(PasswordWorkflow& flow) {
   return flow.database.saveDatabase(discovery.currentCard(), discovery.cards()) != store::SaveResult::Failed;
 }
 
-// The password test on a throw-away network; the form that worked, or empty.
-std::string findWorkingForm(PasswordWorkflow& flow, DeviceKeyJob& job, bool add) {
-  for (const std::string& form : passwordForms(job.password)) {
-    job.password = form;
-    if (flow.keys.joinDeviceToNetwork(job, std::nullopt, add)) return form;
-    flow.progress.showProgressStep(true);
+enum class FormSearch { Found, NoneWorked, Cancelled };
+
+// The password test on a throw-away network, form by form; `job.password`
+// is then the form that worked. Between two forms the local device is back
+// on its network, so a cancel stops there.
+FormSearch findWorkingForm(PasswordWorkflow& flow, DeviceKeyJob& job, bool add) {
+  const std::vector<std::string> forms = passwordForms(job.password);
+  const std::string device = formatMac(job.mac);
+  const std::string count = std::to_string(forms.size());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (i > 0 && cancelRequested(flow.control)) return FormSearch::Cancelled;
+    const std::string number = std::to_string(i + 1);
+    tellStep(flow.control, add ? composedText(kSearchingPasswordStep, {number, count})
+                               : composedText(kCheckingPasswordStep, {device, number, count}));
+    job.password = forms[i];
+    if (flow.keys.joinDeviceToNetwork(job, std::nullopt, add)) return FormSearch::Found;
   }
-  return {};
+  return FormSearch::NoneWorked;
 }
 
 // A full database gives the device no record; it is on the network all the same.
@@ -67,23 +74,26 @@ void recordVerifiedDevice(PasswordWorkflow& flow, const DeviceKeyJob& job, const
   record->verifiedFlag = 1;
 }
 
+enum class Outcome { Done, Failed, NoNewDevice, Cancelled };
+
 // HomePlug 1.0 and Turbo: test the forms, then put the device on the current network.
-bool verifyHp1Device(PasswordWorkflow& flow, DeviceKeyJob& job, const std::string* name, bool add) {
+Outcome verifyHp1Device(PasswordWorkflow& flow, DeviceKeyJob& job, const std::string* name, bool add) {
   KeySetting& keys = flow.keys;
-  const std::string worked = findWorkingForm(flow, job, add);
+  const FormSearch search = findWorkingForm(flow, job, add);
   bool joined = false;
-  if (!worked.empty()) {
-    flow.progress.showProgressStep(true);
-    job.password = worked;
+  if (search == FormSearch::Found) {
+    tellStep(flow.control, composedText(kJoiningDeviceStep, {formatMac(job.mac)}));
     joined = keys.joinDeviceToNetwork(job, keys.currentNetworkName(), false);
     if (joined) recordVerifiedDevice(flow, job, name);
   }
-  flow.progress.showProgressStep(true);
+  // Cancelled: the failed form put the local device back already; that is
+  // sent again only when the device did not confirm it.
+  if (search == FormSearch::Cancelled && keys.localOnCurrentNetwork()) return Outcome::Cancelled;
+  tellStep(flow.control, kRestoringLocalStep);
   keys.restoreLocalNetwork();
-  return joined;
+  if (search == FormSearch::Cancelled) return Outcome::Cancelled;
+  return joined ? Outcome::Done : Outcome::Failed;
 }
-
-enum class Outcome { Done, Failed, NoNewDevice };
 
 // The one station listed now and not before; none when no station, or more
 // than one, joined meanwhile.
@@ -102,8 +112,10 @@ std::optional<Mac> newStation(const std::vector<Mac>& before, const std::vector<
 // station its network information lists afterwards and did not list before.
 Outcome addAvDevice(PasswordWorkflow& flow, const std::string* name, DeviceKeyJob& job) {
   KeySetting& keys = flow.keys;
+  tellStep(flow.control, kAvAddStep);
   const std::optional<std::vector<Mac>> before = keys.readAvStations();
   if (!before || !keys.joinDeviceToNetwork(job, keys.currentNetworkName(), true)) return Outcome::Failed;
+  tellStep(flow.control, kAwaitingJoinStep);
   std::optional<Mac> joined;
   keys.awaitAvStations([&](const std::vector<Mac>& now) { return (joined = newStation(*before, now)).has_value(); });
   if (!joined) return Outcome::NoNewDevice;
@@ -113,6 +125,7 @@ Outcome addAvDevice(PasswordWorkflow& flow, const std::string* name, DeviceKeyJo
 }
 
 void reportVerification(UserInterface& ui, bool add, Outcome outcome) {
+  if (outcome == Outcome::Cancelled) return;  // the user knows
   if (outcome == Outcome::Done)
     ui.messageBox(add ? kDeviceAddedText : kPasswordVerifiedText, kInformationCaption, MessageIcon::Information);
   else if (outcome == Outcome::NoNewDevice)
@@ -145,16 +158,6 @@ std::string withoutPasswordMarkers(std::string text) {
   return text;
 }
 
-std::string_view ProgressSteps::text(int step) {
-  const std::size_t last = std::size(kProgressTexts) - 1;
-  return kProgressTexts[std::min(static_cast<std::size_t>(std::max(step, 0)), last)];
-}
-
-void ProgressSteps::showProgressStep(bool advance) {
-  step_ = advance ? step_ + 1 : 0;
-  if (target_) target_(text(step_));
-}
-
 bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::string& password, const Mac* mac) {
   BusyCursor busy(flow.ui);
   const bool add = mac == nullptr;
@@ -166,7 +169,7 @@ bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::str
     std::unique_lock hold(flow.keys.deviceLock());
     KeySetting& keys = flow.keys;
     if (keys.family() != Family::Av)
-      outcome = verifyHp1Device(flow, job, name, add) ? Outcome::Done : Outcome::Failed;
+      outcome = verifyHp1Device(flow, job, name, add);
     else if (add)
       outcome = addAvDevice(flow, name, job);
     else if (keys.joinDeviceToNetwork(job, keys.currentNetworkName(), false))
@@ -174,7 +177,8 @@ bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::str
   }
   const bool success = outcome == Outcome::Done;
   if (success) password = job.password;
-  reportVerification(flow.ui, add, outcome);
+  // Closing: the user is not asked to read anything.
+  if (!flow.keys.halted()) reportVerification(flow.ui, add, outcome);
   return success;
 }
 
@@ -182,32 +186,42 @@ int checkDevicePassword(PasswordWorkflow& flow, DeviceKeyJob& job) {
   bool detected = false;
   {
     std::unique_lock hold(flow.keys.deviceLock());
+    tellStep(flow.control, composedText(kLookingForDeviceStep, {formatMac(job.mac)}));
     for (unsigned attempt = 0; attempt < kDetectAttempts && !detected; ++attempt) {
+      if (cancelRequested(flow.control)) return kPasswordCheckCancelled;
       Mac address = job.mac;
       detected = flow.keys.probeDevicePresence(address, false) != 0;
     }
   }
   if (!detected) {
-    flow.ui.messageBox(kDeviceNotDetectedText, kAttentionCaption, MessageIcon::Warning);
-    return -1;
+    if (!flow.keys.halted()) flow.ui.messageBox(kDeviceNotDetectedText, kAttentionCaption, MessageIcon::Warning);
+    return kDeviceNotDetected;
   }
-  return verifyOrAddDevice(flow, nullptr, job.password, &job.mac) ? 1 : 0;
+  if (verifyOrAddDevice(flow, nullptr, job.password, &job.mac)) return kPasswordRight;
+  return cancelRequested(flow.control) ? kPasswordCheckCancelled : kPasswordWrong;
 }
 
 int storeDevicePassword(PasswordWorkflow& flow, int recordIndex, const std::string& typed) {
-  store::DeviceRecord* record = flow.database.recordAt(recordIndex);
-  if (!record) return -1;
-  discovery::setFixedText(record->devicePassword, typed);
   DeviceKeyJob job;
-  job.password = typed;
-  job.mac = record->recordMac;
-  flow.progress.showProgressStep(false);
+  {
+    // The database is the scan's too: changed only under the device lock.
+    std::unique_lock hold(flow.keys.deviceLock());
+    store::DeviceRecord* record = flow.database.recordAt(recordIndex);
+    if (!record) return kDeviceNotDetected;
+    discovery::setFixedText(record->devicePassword, typed);
+    job.password = typed;
+    job.mac = record->recordMac;
+  }
   // HomePlug AV: nothing is sent; "Set All Devices" uses the password later.
-  const int result = flow.keys.family() == Family::Av ? 1 : checkDevicePassword(flow, job);
+  int result = kPasswordRight;
+  if (flow.keys.family() == Family::Av) tellStep(flow.control, composedText(kStoringPasswordStep, {formatMac(job.mac)}));
+  else result = checkDevicePassword(flow, job);
   std::string stored = job.password;
-  if (result < 0) stored = kCheckMarker + typed;
-  else if (result == 0) stored = kNotMarker + typed;
-  if ((record = flow.database.recordAt(recordIndex))) discovery::setFixedText(record->devicePassword, stored);
+  if (result == kDeviceNotDetected || result == kPasswordCheckCancelled) stored = kCheckMarker + typed;
+  else if (result == kPasswordWrong) stored = kNotMarker + typed;
+  std::unique_lock hold(flow.keys.deviceLock());
+  if (store::DeviceRecord* record = flow.database.recordAt(recordIndex))
+    discovery::setFixedText(record->devicePassword, stored);
   saveDatabase(flow);
   return result;
 }
@@ -240,6 +254,7 @@ bool checkAddDeviceEntry(UserInterface& ui, const store::DeviceDatabase& databas
 bool addDevice(PasswordWorkflow& flow, const std::string& name, std::string password, bool& namedRecord) {
   namedRecord = false;
   if (!verifyOrAddDevice(flow, &name, password, nullptr)) return false;
+  std::unique_lock hold(flow.keys.deviceLock());
   saveDatabase(flow);
   namedRecord = flow.database.findRecordByName(name) != 0;
   return true;

@@ -7,7 +7,6 @@
 // `corvane-cli verify-password` / `add-device` share these. No Qt.
 #include "platform/translatable.h"
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,41 +62,48 @@ void insertPasswordDashes(std::string& text);
 // The stored password without a leading "CHECK " and then "Not ".
 std::string withoutPasswordMarkers(std::string text);
 
-// The progress texts of "Set Device Password": a counter shown through the
-// target while one is set.
-class ProgressSteps {
- public:
-  static std::string_view text(int step);
-  void setTarget(std::function<void(std::string_view)> target) { target_ = std::move(target); }
-  void clearTarget() { target_ = nullptr; }
-  // Clear: back to 0; set: one further. Shows the step's text.
-  void showProgressStep(bool advance);
-  int step() const { return step_; }
+// The steps a password check or an add names on the device worker.
+inline constexpr char kLookingForDeviceStep[] = CORVANE_TEXT("Looking for the device %1");
+inline constexpr char kCheckingPasswordStep[] = CORVANE_TEXT("Checking the password of %1 (form %2 of %3)");
+inline constexpr char kSearchingPasswordStep[] =
+    CORVANE_TEXT("Looking for the device with this password (form %1 of %2)");
+inline constexpr char kJoiningDeviceStep[] = CORVANE_TEXT("Putting %1 on the network");
+inline constexpr char kRestoringLocalStep[] = CORVANE_TEXT("Putting the local device back on its network");
+inline constexpr char kAvAddStep[] = CORVANE_TEXT("Sending the network key to the device with this password");
+inline constexpr char kAwaitingJoinStep[] = CORVANE_TEXT("Waiting for the device to join the network");
+inline constexpr char kStoringPasswordStep[] = CORVANE_TEXT("Storing the password of %1");
 
- private:
-  std::function<void(std::string_view)> target_;
-  int step_ = 0;
-};
+// checkDevicePassword's and storeDevicePassword's results.
+inline constexpr int kPasswordRight = 1;
+inline constexpr int kPasswordWrong = 0;
+inline constexpr int kDeviceNotDetected = -1;
+inline constexpr int kPasswordCheckCancelled = -2;  // stopped between two tries; nothing is reported
 
+// One run of a password workflow. `control`, when set, hears each step and
+// stops the run between two password forms (or two presence probes) once
+// cancelled; the local device is left on its network.
 struct PasswordWorkflow {
   KeySetting& keys;
   store::DeviceDatabase& database;
   UserInterface& ui;
-  ProgressSteps progress;
+  app::OperationControl* control = nullptr;
 };
 
 // Verifies `password` against the device at `mac`, or, without a MAC,
 // finds the device that takes it and adds it under `name`: the name and
 // password go to that device's record, and to no other. Reports with a
 // box; true on success, with `password` then in the form that worked.
+// Cancelled: false, and no box.
 bool verifyOrAddDevice(PasswordWorkflow& flow, const std::string* name, std::string& password, const Mac* mac);
 
-// HomePlug 1.0 and Turbo: 1 password right, 0 wrong, -1 device not detected (after its box).
+// HomePlug 1.0 and Turbo: kPasswordRight, kPasswordWrong or kDeviceNotDetected
+// (after its box), or kPasswordCheckCancelled.
 int checkDevicePassword(PasswordWorkflow& flow, DeviceKeyJob& job);
 
 // "Set Device Password", OK after the length check: stores the password in
 // the record (1-based index), checks it (not for HomePlug AV), marks it,
-// saves the database. Returns checkDevicePassword's result (1 for AV).
+// saves the database. Returns checkDevicePassword's result (1 for AV); a
+// cancelled check leaves the password marked as not checked.
 int storeDevicePassword(PasswordWorkflow& flow, int recordIndex, const std::string& typed);
 
 // "Add Device to Network", the checks of OK: the name is cut to 31

@@ -319,17 +319,25 @@ int KeySetting::probeDevicePresence(Mac& target, bool learn) {
   return 0;
 }
 
+void KeySetting::noteLocalKey(const KeyBlock& key, bool confirmed) {
+  localOnCurrentNetwork_.store(confirmed && key == deriveNetworkKey(currentNetworkName(), family()));
+}
+
 int KeySetting::setLocalNetworkKey(const KeyBlock& key) {
   std::unique_lock hold(lock_);
   ScanPause pause(services_.setAutoScan);
+  int code = kKeyNotConfirmed;
   switch (family()) {
-    case Family::Turbo: return sendTurboLocalKey(key);
-    case Family::Av: return setAvLocalKey(key);
-    case Family::HomePlug1: break;
+    case Family::Turbo: code = sendTurboLocalKey(key); break;
+    case Family::Av: code = setAvLocalKey(key); break;
+    case Family::HomePlug1:
+      // The image takes the new parameters and key, and the read-back must match them.
+      if (!localParametersKnown()) return kKeyNotConfirmed;
+      code = sendKeySlot(kBroadcastMac, kNetworkSlot, key, kNetworkSlot, true, false);
+      break;
   }
-  if (!localParametersKnown()) return kKeyNotConfirmed;
-  // The image takes the new parameters and key, and the read-back must match them.
-  return sendKeySlot(kBroadcastMac, kNetworkSlot, key, kNetworkSlot, true, false);
+  noteLocalKey(key, code != kKeyNotConfirmed);
+  return code;
 }
 
 int KeySetting::setRemoteNetworkKey(const KeyBlock& deviceKey, const KeyBlock& networkKey, Mac& target,
@@ -362,15 +370,15 @@ void KeySetting::restoreLocalNetwork() {
   ScanPause pause(services_.setAutoScan);
   const KeyBlock networkKey = deriveNetworkKey(currentNetworkName(), family());
   switch (family()) {
-    case Family::Turbo: sendTurboLocalKey(networkKey); return;
-    case Family::Av: setAvLocalKey(networkKey); return;
+    case Family::Turbo: noteLocalKey(networkKey, sendTurboLocalKey(networkKey) != kKeyNotConfirmed); return;
+    case Family::Av: noteLocalKey(networkKey, setAvLocalKey(networkKey) != kKeyNotConfirmed); return;
     case Family::HomePlug1: break;
   }
   // Without the device's own parameters there is nothing to put back.
   if (!localParametersKnown()) return;
   const KeyBlock ownKey = keyFromImage(discovery_.parameterImage(), kImageSlotZeroKeyOffset);
   sendKeySlot(kBroadcastMac, kSlotZero, ownKey, kNetworkSlot, true, true);
-  sendKeySlot(kBroadcastMac, kNetworkSlot, networkKey, kNetworkSlot, true, false);
+  noteLocalKey(networkKey, sendKeySlot(kBroadcastMac, kNetworkSlot, networkKey, kNetworkSlot, true, false) != 0);
 }
 
 bool KeySetting::joinDeviceToNetwork(DeviceKeyJob& job, const std::optional<std::string>& networkName, bool add) {

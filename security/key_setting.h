@@ -131,6 +131,11 @@ class KeySetting {
   // (empty when none was).
   std::vector<Mac> awaitAvStations(const std::function<bool(const std::vector<Mac>&)>& enough);
 
+  // Whether the local device was last put on the current card's network and
+  // confirmed it; false after a key set to another network (a password
+  // test's) or one that was not confirmed, until a later set puts it back.
+  bool localOnCurrentNetwork() const { return localOnCurrentNetwork_.load(); }
+
   // Whether the local device state that key setting builds on was read: a
   // HomePlug 1.0 device's parameter image, which every key-slot frame and
   // the restore carry from. Without it nothing is sent to that device.
@@ -164,6 +169,7 @@ class KeySetting {
   // The next management frame of any card, waited for until ms after start
   // (looking up for a halt now and then); false at the deadline or halt.
   bool nextFrame(std::span<std::uint8_t> frame, std::size_t& length, std::uint64_t start, unsigned ms);
+  void noteLocalKey(const KeyBlock& key, bool confirmed);
 
   link::Link& link_;
   link::DeviceLock& lock_;
@@ -171,6 +177,7 @@ class KeySetting {
   discovery::Discovery& discovery_;
   KeySettingServices services_;
   std::atomic<bool> halted_{false};
+  std::atomic<bool> localOnCurrentNetwork_{true};  // as the scan found it
 };
 
 }  // namespace corvane::security

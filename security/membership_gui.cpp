@@ -31,7 +31,8 @@ MembershipGui::MembershipGui(app::Session& session, ui::DeviceCore& core)
       keys_(session.link(), session.deviceLock(), core.layer, core.discovery,
             KeySettingServices{[&session](bool on) { return session.autoScan().setAutoScan(on); },
                                parameterLogPath(session.folders().workingFolder, session.preferences().programTitle)}),
-      workflow_{keys_, core.database, session.ui(), {}} {
+      workflow_{keys_, core.database, session.ui(), {}},
+      runner_(core.worker, session.ui()) {
   const std::string logPath =
       parameterLogPath(session.folders().workingFolder, session.preferences().programTitle);
   if (!core.discovery.services.appendParameterLog)
@@ -40,12 +41,18 @@ MembershipGui::MembershipGui(app::Session& session, ui::DeviceCore& core)
     };
 }
 
+MembershipGui::~MembershipGui() {
+  if (runner_.running()) keys_.halt();
+}
+
 app::PageFactory MembershipGui::privacyPageFactory(std::function<void()> networkChangeRefresh) {
   return [this, networkChangeRefresh = std::move(networkChangeRefresh)](QWidget* parent) -> app::Page* {
     PrivacyPageServices services;
     services.keys = &keys_;
     services.database = &core_.database;
     services.ui = &session_.ui();
+    services.runner = &runner_;
+    services.tellResult = [this](const std::string& result) { core_.shared.tellResult(result); };
     services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
     services.networkChangeRefresh = networkChangeRefresh;
     return new PrivacyPage(std::move(services), parent);
@@ -55,6 +62,8 @@ app::PageFactory MembershipGui::privacyPageFactory(std::function<void()> network
 DeviceDialogServices MembershipGui::dialogServices(ui::MainPage& page) {
   DeviceDialogServices services;
   services.flow = &workflow_;
+  services.runner = &runner_;
+  services.tellResult = [this](const std::string& result) { core_.shared.tellResult(result); };
   services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
   ui::RemoteDeviceList* list = page.remoteList();
   // The list draws the records from the page's snapshots: the next one holds the password.

@@ -2,8 +2,9 @@
 #pragma once
 // The private-network parts of the GUI for one run of the main window: the
 // key setting over the session's card table and discovery, the password
-// workflow, the Privacy page's factory and the Main page's two dialog hooks.
-// Wires discovery's parameter log to the file in the working folder.
+// workflow, the Privacy page's factory and the Main page's two dialog hooks,
+// and the runner of their operations on the core's device worker. Wires
+// discovery's parameter log to the file in the working folder.
 #include <functional>
 
 #include "app/main_window.h"
@@ -12,6 +13,7 @@
 #include "security/key_setting.h"
 #include "security/password_dialog.h"
 #include "ui/device_core.h"
+#include "ui/operation_runner.h"
 
 namespace corvane::ui {
 class MainPage;
@@ -22,6 +24,8 @@ namespace corvane::security {
 class MembershipGui {
  public:
   MembershipGui(app::Session& session, ui::DeviceCore& core);
+  // An operation still running is halted (its waits end) and waited for.
+  ~MembershipGui();
   MembershipGui(const MembershipGui&) = delete;
   MembershipGui& operator=(const MembershipGui&) = delete;
 
@@ -33,6 +37,7 @@ class MembershipGui {
 
   KeySetting& keys() { return keys_; }
   PasswordWorkflow& workflow() { return workflow_; }
+  ui::OperationRunner& runner() { return runner_; }
 
  private:
   DeviceDialogServices dialogServices(ui::MainPage& page);
@@ -41,6 +46,8 @@ class MembershipGui {
   ui::DeviceCore& core_;
   KeySetting keys_;
   PasswordWorkflow workflow_;
+  // Last: it waits for a running operation, which uses the members above.
+  ui::OperationRunner runner_;
 };
 
 }  // namespace corvane::security

@@ -60,7 +60,20 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
   return edit;
 }
 
-void DeviceDialog::layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit) {
+bool DeviceDialog::mayStart() {
+  if (services_.runner && services_.runner->running()) {
+    flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+    return false;
+  }
+  return tryStartUserCommand(flow().keys.deviceLock(), flow().ui).owns_lock();
+}
+
+Family DeviceDialog::family() {
+  std::lock_guard hold(flow().keys.deviceLock());
+  return flow().keys.family();
+}
+
+void DeviceDialog::layOut(QFormLayout* form, std::function<void()> submit) {
   auto* help = new QLabel(ui::translatedText(kPasswordHelpText), this);
   help->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(this);
@@ -74,14 +87,22 @@ void DeviceDialog::layOut(QFormLayout* form, QWidget* progress, std::function<vo
   layout->setContentsMargins(kDevicePictureX + pictureSize_.width() + kMargin, kMargin, kMargin, kMargin);
   layout->addLayout(form);
   layout->addWidget(help);
-  if (progress) layout->addWidget(progress);
   layout->addStretch();
   layout->addWidget(buttons);
 }
 
 int PasswordDialog::run(DeviceDialogServices services, const std::optional<SelectedDevice>& selection,
                         QWidget* owner) {
-  const int index = selection ? services.flow->database.findRecordByMacText(selection->macText) : 0;
+  int index = 0;
+  if (selection) {
+    // The records are the scan's too: read while no operation runs.
+    std::unique_lock hold(services.flow->keys.deviceLock(), std::try_to_lock);
+    if (!hold.owns_lock()) {
+      services.flow->ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+      return 0;
+    }
+    index = services.flow->database.findRecordByMacText(selection->macText);
+  }
   // A row without a record leaves the dialog nothing to store the password in.
   if (index == 0) {
     services.flow->ui.messageBox(kSelectDeviceFirstText, kAttentionCaption, MessageIcon::Warning);
@@ -93,20 +114,20 @@ int PasswordDialog::run(DeviceDialogServices services, const std::optional<Selec
 
 PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevice& device, int recordIndex,
                                QWidget* parent)
-    : DeviceDialog(std::move(services), tr("Set Device Password"), parent), recordIndex_(recordIndex) {
+    : DeviceDialog(std::move(services), tr("Set Device Password"), parent),
+      recordIndex_(recordIndex),
+      macText_(device.macText) {
   deviceField_ = new QLabel(QString::fromStdString(device.name + "  (" + device.macText + ")"), this);
   deviceField_->setObjectName(QStringLiteral("device"));  // control 1088
   passwordEdit_ = makePasswordEdit();
-  progressField_ = new QLabel(this);
-  progressField_->setObjectName(QStringLiteral("progress"));  // control 1099
   auto* form = new QFormLayout;
-  progressField_->setAccessibleName(tr("Progress"));
   form->addRow(new QLabel(tr("Device:"), this), deviceField_);  // a text to read: no buddy
   form->addRow(tr("&Password:"), passwordEdit_);
-  layOut(form, progressField_, [this] { submit(); });
+  layOut(form, [this] { submit(); });
 
   // A marker from the last test is not part of the password.
-  if (store::DeviceRecord* record = flow().database.recordAt(recordIndex_)) {
+  std::unique_lock hold(flow().keys.deviceLock(), std::try_to_lock);
+  if (store::DeviceRecord* record = hold.owns_lock() ? flow().database.recordAt(recordIndex_) : nullptr) {
     const std::string password = withoutPasswordMarkers(std::string(discovery::fixedText(record->devicePassword)));
     discovery::setFixedText(record->devicePassword, password);
     passwordEdit_->setText(QString::fromStdString(password));
@@ -115,21 +136,50 @@ PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevi
   passwordEdit_->setFocus();
 }
 
+namespace {
+
+// What the check found, filled in on the worker.
+struct PasswordChecked {
+  int result = kPasswordWrong;
+  std::string stored;
+};
+
+QString passwordResultText(const PasswordChecked& checked, Family family, const QString& device) {
+  if (family == Family::Av) return PasswordDialog::tr("Password of %1 stored").arg(device);
+  switch (checked.result) {
+    case kPasswordRight: return PasswordDialog::tr("Password of %1 verified").arg(device);
+    case kPasswordWrong: return PasswordDialog::tr("Password of %1 refused by the device").arg(device);
+    case kPasswordCheckCancelled: return PasswordDialog::tr("Password check of %1 cancelled").arg(device);
+    default: break;
+  }
+  return PasswordDialog::tr("%1 was not detected").arg(device);
+}
+
+}  // namespace
+
 void PasswordDialog::submit() {
   PasswordWorkflow& workflow = flow();
   const std::string typed = passwordEdit_->text().toStdString();
-  if (!checkDevicePasswordLength(workflow.ui, typed)) return;
-  const auto hold = tryStartUserCommand(workflow.keys.deviceLock(), workflow.ui);
-  if (!hold.owns_lock()) return;
-  workflow.progress.setTarget([this](std::string_view text) {
-    progressField_->setText(ui::translatedText(text));
-    progressField_->repaint();  // the check blocks this thread: show the step now
-  });
-  storeDevicePassword(workflow, recordIndex_, typed);
-  workflow.progress.clearTarget();
-  if (const store::DeviceRecord* record = workflow.database.recordAt(recordIndex_); record && services_.showStoredPassword)
-    services_.showStoredPassword(std::string(discovery::fixedText(record->devicePassword)));
-  accept();
+  if (!checkDevicePasswordLength(workflow.ui, typed) || !mayStart()) return;
+  const Family kind = family();
+  accept();  // closed before the check starts
+  KeySetting& keys = workflow.keys;
+  store::DeviceDatabase& database = workflow.database;
+  UserInterface& ui = workflow.ui;
+  auto checked = std::make_shared<PasswordChecked>();
+  auto work = [&keys, &database, &ui, index = recordIndex_, typed, checked](app::OperationControl& control) {
+    PasswordWorkflow run{keys, database, ui, &control};
+    checked->result = storeDevicePassword(run, index, typed);
+    std::lock_guard hold(keys.deviceLock());
+    if (const store::DeviceRecord* record = database.recordAt(index))
+      checked->stored = std::string(discovery::fixedText(record->devicePassword));
+  };
+  auto done = [services = services_, checked, kind, device = QString::fromStdString(macText_)] {
+    if (services.showStoredPassword) services.showStoredPassword(checked->stored);
+    if (services.tellResult) services.tellResult(passwordResultText(*checked, kind, device).toStdString());
+  };
+  // AV: nothing is sent, nothing to cancel.
+  services_.runner->start({kPasswordCheckOperation, kind != Family::Av, parentWidget()}, work, done);
 }
 
 }  // namespace corvane::security

@@ -4,7 +4,9 @@
 // Password" for the selected device (here) and "Add Device to Network"
 // (add_device_dialog.h). Both pause automatic scanning while they are open,
 // draw the device picture at (10, 70), and refuse OK with a message while
-// another operation holds the device lock.
+// another operation runs or holds the device lock. OK closes the dialog;
+// the check or the add then runs on the device worker behind its progress
+// dialog, with Cancel between two password forms (HomePlug 1.0 and Turbo).
 #include <QDialog>
 #include <QSize>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "security/device_password.h"
+#include "ui/operation_runner.h"
 
 class QFormLayout;
 class QLabel;
@@ -21,11 +24,15 @@ class QPaintEvent;
 namespace corvane::security {
 
 struct DeviceDialogServices {
-  PasswordWorkflow* flow = nullptr;
+  PasswordWorkflow* flow = nullptr;  // its key setting, database and user interface
+  // Runs the dialogs' operations on the device worker.
+  ui::OperationRunner* runner = nullptr;
+  // An operation's outcome in words, for the status line; unset: nothing.
+  std::function<void(const std::string& result)> tellResult;
   // Turns automatic scanning on or off and returns whether it was on.
   std::function<bool(bool on)> setAutoScan;
   // "Set Device Password": the record's stored password, for the selected
-  // row's password column (the Main page masks it there).
+  // row's password column (the Main page masks it there), once checked.
   std::function<void(const std::string& storedPassword)> showStoredPassword;
   // "Add Device to Network": the Main page's device list operations.
   std::function<void()> clearDeviceList;
@@ -49,10 +56,14 @@ class DeviceDialog : public QDialog {
  protected:
   void paintEvent(QPaintEvent* event) override;
   QLineEdit* makePasswordEdit();
-  // The form beside the picture, the help text, `progress` when given, then
-  // OK and Cancel; OK runs `submit`.
-  void layOut(QFormLayout* form, QWidget* progress, std::function<void()> submit);
+  // The form beside the picture, the help text, then OK and Cancel; OK runs `submit`.
+  void layOut(QFormLayout* form, std::function<void()> submit);
   PasswordWorkflow& flow() { return *services_.flow; }
+  // Before OK closes the dialog: false after the busy box when another
+  // operation runs or holds the device lock.
+  bool mayStart();
+  // The family of the current card's local device (read under the device lock).
+  Family family();
 
   DeviceDialogServices services_;
 
@@ -76,18 +87,22 @@ class PasswordDialog final : public DeviceDialog {
   PasswordDialog(DeviceDialogServices services, const SelectedDevice& device, int recordIndex,
                  QWidget* parent = nullptr);
 
-  // OK: stores the password, checks it (HomePlug 1.0 and Turbo), closes.
+  // OK: closes, then stores the password and checks it (HomePlug 1.0 and
+  // Turbo) on the device worker.
   void submit();
 
   QLabel* deviceField() const { return deviceField_; }
   QLineEdit* passwordEdit() const { return passwordEdit_; }
-  QLabel* progressField() const { return progressField_; }
 
  private:
   int recordIndex_;
+  std::string macText_;
   QLabel* deviceField_ = nullptr;
   QLineEdit* passwordEdit_ = nullptr;
-  QLabel* progressField_ = nullptr;
 };
+
+// The dialogs' operations: their progress dialogs' titles.
+inline constexpr char kPasswordCheckOperation[] = CORVANE_TEXT("Set Device Password");
+inline constexpr char kAddDeviceOperation[] = CORVANE_TEXT("Add Device to Network");
 
 }  // namespace corvane::security

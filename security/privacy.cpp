@@ -2,7 +2,6 @@
 #include "security/privacy.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -28,8 +27,33 @@ bool saveDatabase(store::DeviceDatabase& database, discovery::Discovery& discove
   return database.saveDatabase(discovery.currentCard(), discovery.cards()) != store::SaveResult::Failed;
 }
 
-void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome) {
-  if (outcome.succeeded == outcome.records) {
+std::string deviceLabel(const DeviceKeyJob& job) {
+  const std::string mac = formatMac(job.mac);
+  return job.name.empty() ? mac : job.name + " (" + mac + ")";
+}
+
+std::string listedOrNone(const std::vector<std::string>& devices) {
+  std::string text;
+  for (const std::string& device : devices) text += (text.empty() ? "" : ", ") + device;
+  return text.empty() ? "-" : text;
+}
+
+std::string macLabels(const std::vector<DeviceKeyJob>& jobs, const std::vector<Mac>& macs) {
+  std::vector<std::string> labels;
+  for (const Mac& mac : macs) {
+    const auto job = std::find_if(jobs.begin(), jobs.end(), [&](const DeviceKeyJob& j) { return j.mac == mac; });
+    labels.push_back(job == jobs.end() ? formatMac(mac) : deviceLabel(*job));
+  }
+  return listedOrNone(labels);
+}
+
+void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome, const std::vector<DeviceKeyJob>& jobs) {
+  if (outcome.cancelled) {
+    ui.messageBox(composedText(kSetAllDevicesCancelledText, {macLabels(jobs, outcome.joined),
+                                                             listedOrNone(outcome.notAdded),
+                                                             listedOrNone(outcome.notTried)}),
+                  kAttentionCaption, MessageIcon::Warning);
+  } else if (outcome.succeeded == outcome.records) {
     ui.messageBox(kAllDevicesAddedText, kInformationCaption, MessageIcon::Information);
   } else if (outcome.succeeded > 0) {
     std::string text = kSomeDevicesFailedText;
@@ -37,11 +61,6 @@ void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome) {
     ui.messageBox(text, kAttentionCaption, MessageIcon::Warning);
   }
   // None joined: nothing is shown.
-}
-
-std::string deviceLabel(const DeviceKeyJob& job) {
-  const std::string mac = formatMac(job.mac);
-  return job.name.empty() ? mac : job.name + " (" + mac + ")";
 }
 
 bool listed(const std::vector<Mac>& stations, const Mac& mac) {
@@ -94,11 +113,12 @@ void storeCardNetworkName(discovery::Discovery& discovery, const std::string& na
 }
 
 bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDatabase& database,
-                        const std::string& name) {
+                        const std::string& name, app::OperationControl* control) {
   BusyCursor busy(ui);
   bool confirmed = false;
   {
     std::unique_lock hold(keys.deviceLock());
+    tellStep(control, kSettingLocalStep);
     confirmed = keys.setLocalNetworkKey(deriveNetworkKey(name, keys.family())) != kKeyNotConfirmed;
     if (confirmed) saveDatabase(database, keys.discovery());
   }
@@ -124,7 +144,8 @@ std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& databas
 
 AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
                                 const std::string& name,
-                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices) {
+                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices,
+                                app::OperationControl* control) {
   BusyCursor busy(ui);
   AllDevicesOutcome outcome;
   if (!validatePassword(name.c_str())) {
@@ -142,12 +163,24 @@ AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector
     outcome.started = true;
     outcome.records = static_cast<int>(jobs.size());
     const Mac local = keys.localDeviceMac();
+    const std::string remotes = std::to_string(std::count_if(
+        jobs.begin(), jobs.end(), [&](const DeviceKeyJob& job) { return job.mac != local; }));
+    int remote = 0;
     std::vector<const DeviceKeyJob*> confirmed;
     for (DeviceKeyJob& job : jobs) {
       if (keys.halted()) break;
       if (job.mac == local) {
         ++outcome.succeeded;
-      } else if (!job.password.empty() && keys.joinDeviceToNetwork(job, name, false)) {
+        continue;
+      }
+      // Between two devices: the ones done are on the new network, the rest untouched.
+      if (remote > 0 && cancelRequested(control)) outcome.cancelled = true;
+      if (outcome.cancelled) {
+        outcome.notTried.push_back(deviceLabel(job));
+        continue;
+      }
+      tellStep(control, composedText(kSettingDeviceStep, {deviceLabel(job), std::to_string(++remote), remotes}));
+      if (!job.password.empty() && keys.joinDeviceToNetwork(job, name, false)) {
         // A record without a password has no access key to send the key under.
         confirmed.push_back(&job);
       } else {
@@ -155,11 +188,13 @@ AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector
       }
     }
     // The local device takes the key of the card's network name: the new name.
+    tellStep(control, kSettingLocalStep);
     keys.restoreLocalNetwork();
+    if (!confirmed.empty()) tellStep(control, kAwaitingDevicesStep);
     countJoined(keys, confirmed, outcome);
   }
   if (joinedDevices) joinedDevices(outcome);
-  if (!keys.halted()) reportAllDevices(ui, outcome);
+  if (!keys.halted()) reportAllDevices(ui, outcome, jobs);
   return outcome;
 }
 
@@ -168,25 +203,6 @@ void recordJoinedDevices(store::DeviceDatabase& database, const AllDevicesOutcom
   for (const Mac& mac : outcome.joined)
     if (store::DeviceRecord* record = database.recordAt(database.findRecordByMac(mac)))
       discovery::setFixedText(record->recordNetworkName, name);
-}
-
-AllDevicesWorker::~AllDevicesWorker() { join(); }
-
-bool AllDevicesWorker::start(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
-                             std::string name, std::function<void(const AllDevicesOutcome&)> joinedDevices) {
-  if (running_.load()) return false;
-  join();
-  running_.store(true);
-  thread_ = std::thread([this, &ui, &keys, jobs = std::move(jobs), name = std::move(name),
-                         joinedDevices = std::move(joinedDevices)]() mutable {
-    setAllDevices(ui, keys, std::move(jobs), name, joinedDevices);
-    running_.store(false);
-  });
-  return true;
-}
-
-void AllDevicesWorker::join() {
-  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace corvane::security

@@ -4,10 +4,8 @@
 // device whose password is in the database and then the local device. The
 // Privacy page and `corvane-cli set-network` share these. No Qt.
 #include "platform/translatable.h"
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "discovery/discovery.h"
@@ -28,6 +26,15 @@ inline constexpr char kSetAllDevicesPromptText[] =
     "This may take few seconds....Click on 'Ok' button.");
 inline constexpr char kAllDevicesAddedText[] = CORVANE_TEXT("All Devices are successfully added to the network.");
 inline constexpr char kSomeDevicesFailedText[] = CORVANE_TEXT("Some Devices could not be added to your network.");
+// The parts: the devices that joined, that could not be added, that were not tried ("-": none).
+inline constexpr char kSetAllDevicesCancelledText[] =
+    CORVANE_TEXT("Setting the network name was cancelled.\nJoined the network: %1\nCould not be added: %2\n"
+                 "Not tried: %3");
+
+// The steps "Set All Devices" and "Set Local Device Only" name on the device worker.
+inline constexpr char kSettingDeviceStep[] = CORVANE_TEXT("Setting the network name on %1 (%2 of %3)");
+inline constexpr char kSettingLocalStep[] = CORVANE_TEXT("Setting the network name on the local device");
+inline constexpr char kAwaitingDevicesStep[] = CORVANE_TEXT("Waiting for the devices to join the network");
 
 // "Local network set to 'name'".
 std::string localNetworkSetText(const std::string& name);
@@ -40,17 +47,20 @@ bool checkNetworkNameEntry(UserInterface& ui, const std::string& name);
 void storeCardNetworkName(discovery::Discovery& discovery, const std::string& name);
 
 // Sets the key of `name` on the local device and reports it; true when the
-// device confirmed. The database is saved on success.
+// device confirmed. The database is saved on success. `control`, when set,
+// hears the step (there is nothing to cancel).
 bool setLocalDeviceOnly(UserInterface& ui, KeySetting& keys, store::DeviceDatabase& database,
-                        const std::string& name);
+                        const std::string& name, app::OperationControl* control = nullptr);
 
 // What "Set All Devices" did.
 struct AllDevicesOutcome {
   int records = 0;          // the records it worked through
   int succeeded = 0;        // the local device's record and every device that joined
   std::vector<Mac> joined;  // remote devices seen on the network afterwards
-  std::vector<std::string> notAdded;  // "name (MAC)" of every other record's device
+  std::vector<std::string> notAdded;  // "name (MAC)" of every device tried that did not join
+  std::vector<std::string> notTried;  // "name (MAC)" of the devices a cancel left out
   bool started = false;     // false when the name was refused or the local device cannot be set
+  bool cancelled = false;   // the user stopped it between two devices
 };
 
 // One job per database record, as stored (marker prefix included).
@@ -62,34 +72,17 @@ std::vector<DeviceKeyJob> collectDeviceJobs(const store::DeviceDatabase& databas
 // afterwards. Holds the device lock until the devices are done, not while its
 // message box is shown. `joinedDevices`, when set, hears the outcome before
 // the report (the caller writes the network name into those records).
+// `control`, when set, hears each device's step; a cancel stops before the
+// next remote device, and the local device still takes the new name so that
+// it stays with the devices that joined; the report then names the devices
+// that joined, that could not be added and that were not tried.
 AllDevicesOutcome setAllDevices(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs,
                                 const std::string& name,
-                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices = {});
+                                const std::function<void(const AllDevicesOutcome&)>& joinedDevices = {},
+                                app::OperationControl* control = nullptr);
 
 // The network name of every record whose device joined.
 void recordJoinedDevices(store::DeviceDatabase& database, const AllDevicesOutcome& outcome,
                          const std::string& name);
-
-// Runs "Set All Devices" on its own thread. The owner must outlive the
-// thread. The destructor waits for it: a GUI owner first halts the key
-// setting and serves the thread's queued calls until running() is false.
-class AllDevicesWorker {
- public:
-  AllDevicesWorker() = default;
-  ~AllDevicesWorker();
-  AllDevicesWorker(const AllDevicesWorker&) = delete;
-  AllDevicesWorker& operator=(const AllDevicesWorker&) = delete;
-
-  // False when a run is still going.
-  bool start(UserInterface& ui, KeySetting& keys, std::vector<DeviceKeyJob> jobs, std::string name,
-             std::function<void(const AllDevicesOutcome&)> joinedDevices);
-  bool running() const { return running_.load(); }
-  // Waits for a finished or finishing run.
-  void join();
-
- private:
-  std::thread thread_;
-  std::atomic<bool> running_{false};
-};
 
 }  // namespace corvane::security

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "security/privacy_page.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +12,7 @@
 
 #include "security/password_rules.h"
 #include "security/user_command.h"
+#include "ui/translation.h"
 
 namespace corvane::security {
 
@@ -28,7 +28,6 @@ constexpr char kLocalOnlyText[] =
 constexpr char kAllDevicesText[] =
     QT_TRANSLATE_NOOP("corvane::security::PrivacyPage", "ALL devices whose Password has been entered.\n(They communicate together but are isolated from devices "
     "with a different network name)");
-constexpr int kWorkerPollMs = 10;
 
 QLabel* wrappedLabel(const char* text, QWidget* parent) {
   auto* label = new QLabel(PrivacyPage::tr(text), parent);
@@ -91,17 +90,6 @@ PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
   nameEdit_->selectAll();
 }
 
-PrivacyPage::~PrivacyPage() {
-  if (worker_.running()) services_.keys->halt();
-  waitForWorker();
-}
-
-void PrivacyPage::waitForWorker() {
-  // The worker's message boxes and cursor changes run on this thread.
-  while (worker_.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, kWorkerPollMs);
-  worker_.join();
-}
-
 bool PrivacyPage::localPresent() const {
   discovery::Discovery& discovery = services_.keys->discovery();
   return discovery.localDevice(discovery.currentCard()).present != 0;
@@ -119,59 +107,121 @@ void PrivacyPage::onActivated() {
   nameEdit_->setFocus();
 }
 
-void PrivacyPage::useDefaultName() {
-  discovery::Discovery& discovery = services_.keys->discovery();
-  QString name = QString::fromLatin1(kDefaultAvNetworkName);
-  if (!discovery.currentIsAv()) {
-    const auto hold = tryStartUserCommand(services_.keys->deviceLock(), *services_.ui);
-    if (!hold.owns_lock()) return;
-    if (!discovery.detectTurboLocalDevices()) {
-      services_.ui->messageBox(kScanningDefaultNameText, kInformationCaption, MessageIcon::Information);
-      return;
-    }
-    name = QString::fromLatin1(kDefaultHp1NetworkName);
-  }
-  nameEdit_->setText(name);
+// What an applied name did, filled in on the worker and read here once the
+// operation has ended.
+struct PrivacyPage::Applied {
+  bool allDevices = false;
+  bool proceed = false;  // false: the name is kept, nothing is set
+  std::string name;       // as the card stores it
+  bool localSet = false;
+  AllDevicesOutcome outcome;
+};
+
+void PrivacyPage::showDefaultName(const char* name) {
+  nameEdit_->setText(QString::fromLatin1(name));
   nameEdit_->selectAll();
   nameEdit_->setFocus();
 }
 
+void PrivacyPage::useDefaultName() {
+  bool av = false;
+  {
+    const auto hold = tryStartUserCommand(services_.keys->deviceLock(), *services_.ui);
+    if (!hold.owns_lock()) return;
+    av = services_.keys->discovery().currentIsAv();
+  }
+  if (av) return showDefaultName(kDefaultAvNetworkName);
+  // HomePlug 1.0: only a Turbo local device says which public name is its own.
+  auto found = std::make_shared<bool>(false);
+  KeySetting& keys = *services_.keys;
+  UserInterface& ui = *services_.ui;
+  auto work = [&keys, &ui, found](app::OperationControl& control) {
+    control.setStep(kDefaultNameStep);
+    std::unique_lock hold(keys.deviceLock());
+    *found = keys.discovery().detectTurboLocalDevices();
+    hold.unlock();
+    if (!*found) ui.messageBox(kScanningDefaultNameText, kInformationCaption, MessageIcon::Information);
+  };
+  services_.runner->start({kDefaultNameOperation, false, this}, work, [this, found] {
+    if (*found) showDefaultName(kDefaultHp1NetworkName);
+  });
+}
+
 void PrivacyPage::applyName(bool allDevices) {
   UserInterface& ui = *services_.ui;
-  // A running "Set All Devices" counts as busy even before it takes the lock.
-  if (worker_.running()) {
+  if (services_.runner->running()) {
     ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
     return;
   }
-  const auto hold = tryStartUserCommand(services_.keys->deviceLock(), ui);
-  if (!hold.owns_lock()) return;
+  {
+    const auto hold = tryStartUserCommand(services_.keys->deviceLock(), ui);
+    if (!hold.owns_lock()) return;
+  }
   // UTF-8: a character beyond ASCII becomes bytes the name rule refuses.
   const std::string typed = nameEdit_->text().toStdString();
   if (!checkNetworkNameEntry(ui, typed)) return;
 
+  auto result = std::make_shared<Applied>();
+  result->allDevices = allDevices;
+  // Asked before the work starts; cancelled, the name is kept for the next scan all the same.
+  result->proceed = !allDevices || ui.messageBox(kSetAllDevicesPromptText, kNetworkNameSettingCaption,
+                                                 MessageIcon::Information, MessageButtons::OkCancel) ==
+                                       MessageAnswer::Ok;
   const bool wasOn = services_.setAutoScan ? services_.setAutoScan(false) : false;
-  discovery::Discovery& discovery = services_.keys->discovery();
-  storeCardNetworkName(discovery, typed);
-  const std::string name(discovery::fixedText(discovery.currentNetwork().networkName));
-  if (!allDevices) {
-    setLocalDeviceOnly(ui, *services_.keys, *services_.database, name);
-  } else if (ui.messageBox(kSetAllDevicesPromptText, kNetworkNameSettingCaption, MessageIcon::Information,
-                           MessageButtons::OkCancel) == MessageAnswer::Ok) {
-    startAllDevices(name);
+  KeySetting& keys = *services_.keys;
+  store::DeviceDatabase& database = *services_.database;
+  auto work = [&keys, &database, &ui, typed, result](app::OperationControl& control) {
+    std::vector<DeviceKeyJob> jobs;
+    {
+      std::unique_lock hold(keys.deviceLock());
+      storeCardNetworkName(keys.discovery(), typed);
+      result->name = std::string(discovery::fixedText(keys.discovery().currentNetwork().networkName));
+      if (result->allDevices) jobs = collectDeviceJobs(database);
+    }
+    if (!result->proceed) return;
+    const std::string& name = result->name;
+    if (!result->allDevices) {
+      result->localSet = setLocalDeviceOnly(ui, keys, database, name, &control);
+      return;
+    }
+    auto joined = [&keys, &database, &name](const AllDevicesOutcome& outcome) {
+      std::unique_lock hold(keys.deviceLock());
+      recordJoinedDevices(database, outcome, name);
+    };
+    result->outcome = setAllDevices(ui, keys, std::move(jobs), name, joined, &control);
+  };
+  const char* operation = allDevices ? kSetAllDevicesOperation : kSetLocalOnlyOperation;
+  if (!services_.runner->start({operation, allDevices && result->proceed, this}, work,
+                               [this, result, wasOn] { applied(result, wasOn); })) {
+    if (services_.setAutoScan) services_.setAutoScan(wasOn);
   }
-  if (services_.networkChangeRefresh) services_.networkChangeRefresh();
-  if (services_.setAutoScan) services_.setAutoScan(wasOn);
 }
 
-void PrivacyPage::startAllDevices(const std::string& name) {
-  store::DeviceDatabase* database = services_.database;
-  // The database belongs to this thread: the worker gets copies of the jobs
-  // and hands back which devices joined. The page outlives the worker.
-  auto joined = [this, database, name](const AllDevicesOutcome& outcome) {
-    QMetaObject::invokeMethod(
-        this, [database, name, outcome] { recordJoinedDevices(*database, outcome, name); }, Qt::QueuedConnection);
-  };
-  worker_.start(*services_.ui, *services_.keys, collectDeviceJobs(*database), name, std::move(joined));
+void PrivacyPage::applied(const std::shared_ptr<Applied>& result, bool scanWasOn) {
+  // The Main page's refresh is a command to the worker: it queues behind this operation.
+  if (services_.networkChangeRefresh) services_.networkChangeRefresh();
+  if (services_.setAutoScan) services_.setAutoScan(scanWasOn);
+  if (!services_.tellResult || !result->proceed) return;
+  const QString name = QString::fromStdString(result->name);
+  QString text;
+  if (!result->allDevices) {
+    text = result->localSet ? ui::translatedMessage(localNetworkSetText(result->name))
+                            : tr("The network name could not be set on the local device");
+  } else if (!result->outcome.started) {
+    text = ui::translatedText(kUnableToCompleteText);
+  } else if (result->outcome.cancelled) {
+    text = tr("Setting the network name \"%1\" was cancelled: %2 of %3 devices on the network, %4 not tried")
+               .arg(name)
+               .arg(result->outcome.succeeded)
+               .arg(result->outcome.records)
+               .arg(result->outcome.notTried.size());
+  } else {
+    text = tr("Network name \"%1\" set on %2 of %3 devices")
+               .arg(name)
+               .arg(result->outcome.succeeded)
+               .arg(result->outcome.records);
+  }
+  services_.tellResult(text.toStdString());
 }
 
 }  // namespace corvane::security

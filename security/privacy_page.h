@@ -2,11 +2,13 @@
 #pragma once
 // The Privacy page: a private network name, applied to the local device
 // alone or to every device whose password has been entered, or the public
-// default name filled in. "Set All Devices" runs on a worker thread; while
-// it (or any other operation) holds the device lock, the buttons are
-// refused with a message instead of waiting.
+// default name filled in. What talks to the adapters runs as an operation
+// on the device worker behind its progress dialog ("Set All Devices" can be
+// cancelled between two devices); while another operation runs or holds the
+// device lock, the buttons are refused with a message instead of waiting.
 #include "platform/translatable.h"
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/page.h"
@@ -14,6 +16,7 @@
 #include "security/key_setting.h"
 #include "security/privacy.h"
 #include "store/database.h"
+#include "ui/operation_runner.h"
 
 class QLineEdit;
 class QPushButton;
@@ -28,18 +31,26 @@ struct PrivacyPageServices {
   KeySetting* keys = nullptr;
   store::DeviceDatabase* database = nullptr;
   UserInterface* ui = nullptr;
+  // Runs the page's operations on the device worker.
+  ui::OperationRunner* runner = nullptr;
   // Turns automatic scanning on or off and returns whether it was on.
   std::function<bool(bool on)> setAutoScan;
   // The Main page's network-change refresh; unset: nothing.
   std::function<void()> networkChangeRefresh;
+  // An operation's outcome in words, for the status line; unset: nothing.
+  std::function<void(const std::string& result)> tellResult;
 };
+
+// The operations' names: their progress dialogs' titles.
+inline constexpr char kSetLocalOnlyOperation[] = CORVANE_TEXT("Set Local Device Only");
+inline constexpr char kSetAllDevicesOperation[] = CORVANE_TEXT("Set All Devices");
+inline constexpr char kDefaultNameOperation[] = CORVANE_TEXT("Public Network Name");
+inline constexpr char kDefaultNameStep[] = CORVANE_TEXT("Asking the local device for its kind");
 
 class PrivacyPage final : public app::Page {
   Q_OBJECT
  public:
   explicit PrivacyPage(PrivacyPageServices services, QWidget* parent = nullptr);
-  // Halts a running "Set All Devices" and waits for it, serving its calls.
-  ~PrivacyPage() override;
 
   void onActivated() override;
 
@@ -47,14 +58,16 @@ class PrivacyPage final : public app::Page {
   QPushButton* defaultButton() const { return defaultButton_; }
   QPushButton* localOnlyButton() const { return localOnlyButton_; }
   QPushButton* allDevicesButton() const { return allDevicesButton_; }
-  bool workerRunning() const { return worker_.running(); }
-  // Serves queued calls until the worker is done, then joins it.
-  void waitForWorker();
+  // An operation started on this page or elsewhere has not ended yet.
+  bool operationRunning() const { return services_.runner->running(); }
 
  private:
+  struct Applied;
+
   void useDefaultName();
+  void showDefaultName(const char* name);
   void applyName(bool allDevices);
-  void startAllDevices(const std::string& name);
+  void applied(const std::shared_ptr<Applied>& result, bool scanWasOn);
   void showCardNetworkName();
   bool localPresent() const;
 
@@ -63,7 +76,6 @@ class PrivacyPage final : public app::Page {
   QPushButton* defaultButton_ = nullptr;
   QPushButton* localOnlyButton_ = nullptr;
   QPushButton* allDevicesButton_ = nullptr;
-  AllDevicesWorker worker_;
 };
 
 }  // namespace corvane::security

@@ -7,7 +7,9 @@
 // runs; and it shows the wait cursor while the operation works.
 #include "platform/translatable.h"
 #include <mutex>
+#include <string>
 
+#include "app/device_worker.h"
 #include "link/device_lock.h"
 #include "platform/user_interface.h"
 
@@ -22,5 +24,15 @@ inline constexpr char kOperationInProgressCaption[] = CORVANE_TEXT("Attention!")
 std::unique_lock<link::DeviceLock> tryStartUserCommand(link::DeviceLock& lock, UserInterface& ui);
 
 using corvane::BusyCursor;
+
+// A long operation on the device worker names its step and stops at its safe
+// points when the user cancelled; without a control (the command line) it
+// names nothing and always runs to its end.
+inline void tellStep(app::OperationControl* control, std::string step) {
+  if (control) control->setStep(std::move(step));
+}
+inline bool cancelRequested(const app::OperationControl* control) {
+  return control && control->cancelRequested();
+}
 
 }  // namespace corvane::security

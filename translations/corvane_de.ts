@@ -651,6 +651,84 @@ Please check the password and that the device is plugged in.</source>
         <translation>Kein neues Gerät ist Ihrem Netzwerk beigetreten.
 Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     </message>
+    <message>
+        <source>Looking for the device %1</source>
+        <translation>Das Gerät %1 wird gesucht</translation>
+    </message>
+    <message>
+        <source>Checking the password of %1 (form %2 of %3)</source>
+        <translation>Das Kennwort von %1 wird geprüft (Schreibweise %2 von %3)</translation>
+    </message>
+    <message>
+        <source>Looking for the device with this password (form %1 of %2)</source>
+        <translation>Das Gerät mit diesem Kennwort wird gesucht (Schreibweise %1 von %2)</translation>
+    </message>
+    <message>
+        <source>Putting %1 on the network</source>
+        <translation>%1 wird in das Netzwerk aufgenommen</translation>
+    </message>
+    <message>
+        <source>Putting the local device back on its network</source>
+        <translation>Das lokale Gerät wird wieder in sein Netzwerk gesetzt</translation>
+    </message>
+    <message>
+        <source>Sending the network key to the device with this password</source>
+        <translation>Der Netzwerkschlüssel wird an das Gerät mit diesem Kennwort gesendet</translation>
+    </message>
+    <message>
+        <source>Waiting for the device to join the network</source>
+        <translation>Warten, bis das Gerät dem Netzwerk beitritt</translation>
+    </message>
+    <message>
+        <source>Storing the password of %1</source>
+        <translation>Das Kennwort von %1 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>Set Device Password</source>
+        <translation>Gerätekennwort festlegen</translation>
+    </message>
+    <message>
+        <source>Add Device to Network</source>
+        <translation>Gerät zum Netzwerk hinzufügen</translation>
+    </message>
+    <message>
+        <source>Setting the network name was cancelled.
+Joined the network: %1
+Could not be added: %2
+Not tried: %3</source>
+        <translation>Das Festlegen des Netzwerknamens wurde abgebrochen.
+Dem Netzwerk beigetreten: %1
+Nicht hinzugefügt: %2
+Nicht versucht: %3</translation>
+    </message>
+    <message>
+        <source>Setting the network name on %1 (%2 of %3)</source>
+        <translation>Der Netzwerkname wird auf %1 festgelegt (%2 von %3)</translation>
+    </message>
+    <message>
+        <source>Setting the network name on the local device</source>
+        <translation>Der Netzwerkname wird auf dem lokalen Gerät festgelegt</translation>
+    </message>
+    <message>
+        <source>Waiting for the devices to join the network</source>
+        <translation>Warten, bis die Geräte dem Netzwerk beitreten</translation>
+    </message>
+    <message>
+        <source>Set Local Device Only</source>
+        <translation>Nur lokales Gerät festlegen</translation>
+    </message>
+    <message>
+        <source>Set All Devices</source>
+        <translation>Alle Geräte festlegen</translation>
+    </message>
+    <message>
+        <source>Public Network Name</source>
+        <translation>Name des öffentlichen Netzwerks</translation>
+    </message>
+    <message>
+        <source>Asking the local device for its kind</source>
+        <translation>Das lokale Gerät wird nach seiner Art gefragt</translation>
+    </message>
 </context>
 <context>
     <name>corvane::security::AddDeviceDialog</name>
@@ -673,6 +751,18 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>&amp;Password:</source>
         <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; added to the network</source>
+        <translation>„%1“ wurde zum Netzwerk hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Adding &quot;%1&quot; cancelled</source>
+        <translation>Hinzufügen von „%1“ abgebrochen</translation>
+    </message>
+    <message>
+        <source>No device was added</source>
+        <translation>Es wurde kein Gerät hinzugefügt</translation>
     </message>
 </context>
 <context>
@@ -705,16 +795,32 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
         <translation>Gerätekennwort festlegen</translation>
     </message>
     <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-    <message>
         <source>Device:</source>
         <translation>Gerät:</translation>
     </message>
     <message>
         <source>&amp;Password:</source>
         <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Password of %1 stored</source>
+        <translation>Kennwort von %1 gespeichert</translation>
+    </message>
+    <message>
+        <source>Password of %1 verified</source>
+        <translation>Kennwort von %1 bestätigt</translation>
+    </message>
+    <message>
+        <source>Password of %1 refused by the device</source>
+        <translation>Kennwort von %1 vom Gerät abgelehnt</translation>
+    </message>
+    <message>
+        <source>Password check of %1 cancelled</source>
+        <translation>Kennwortprüfung von %1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 was not detected</source>
+        <translation>%1 wurde nicht gefunden</translation>
     </message>
 </context>
 <context>
@@ -786,6 +892,18 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>Put every device whose password you entered on the network</source>
         <translation>Jedes Gerät, dessen Kennwort Sie eingegeben haben, in das Netzwerk aufnehmen</translation>
+    </message>
+    <message>
+        <source>The network name could not be set on the local device</source>
+        <translation>Der Netzwerkname konnte auf dem lokalen Gerät nicht festgelegt werden</translation>
+    </message>
+    <message>
+        <source>Setting the network name &quot;%1&quot; was cancelled: %2 of %3 devices on the network, %4 not tried</source>
+        <translation>Festlegen des Netzwerknamens „%1“ abgebrochen: %2 von %3 Geräten im Netzwerk, %4 nicht versucht</translation>
+    </message>
+    <message>
+        <source>Network name &quot;%1&quot; set on %2 of %3 devices</source>
+        <translation>Netzwerkname „%1“ auf %2 von %3 Geräten festgelegt</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1084,29 @@ Bitte prüfen Sie das Kennwort und ob das Gerät eingesteckt ist.</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::ui::OperationDialog</name>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten ...</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>In Arbeit</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop at the next point where stopping leaves the devices as they should be</source>
+        <translation>An der nächsten Stelle anhalten, an der die Geräte dabei in Ordnung bleiben</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -1445,22 +1586,6 @@ Die simulierten Netzwerke sind: %2.</translation>
     <message>
         <source>HomePlug AV Device</source>
         <translation>HomePlug-AV-Gerät</translation>
-    </message>
-    <message>
-        <source>Please be patient, this may take some time.</source>
-        <translation>Bitte haben Sie etwas Geduld, das kann dauern.</translation>
-    </message>
-    <message>
-        <source>Working...</source>
-        <translation>In Arbeit ...</translation>
-    </message>
-    <message>
-        <source>Proceeding..</source>
-        <translation>Weiter ...</translation>
-    </message>
-    <message>
-        <source>Completing...</source>
-        <translation>Wird abgeschlossen ...</translation>
     </message>
     <message>
         <source>The name &quot;%1&quot; is already taken by the device %2. Please enter another name.</source>

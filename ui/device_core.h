@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device layers behind the pages for one run of the main window: the
-// message layer, discovery with the per-card tables, the device database in
-// the working folder and the vendor table, wired to the session's automatic
-// scanning switch, and the device worker that runs their exchanges. The
-// GUI makes one after start-up; tests make one on a simulated network. No Qt.
-#include <string>
-
+// device stack over the session (message layer, discovery with the per-card
+// tables, the device database in the working folder, the vendor table, key
+// setting and the device worker that runs their exchanges), under the names
+// the pages use, and the state the pages share. The GUI makes one after
+// start-up; tests make one on a simulated network. No Qt.
+#include "app/device_stack.h"
 #include "app/device_worker.h"
 #include "app/session.h"
 #include "discovery/discovery.h"
@@ -17,9 +17,6 @@
 
 namespace corvane::ui {
 
-// "<working folder>/<programTitle>.data"
-std::string databasePath(const app::Session& session);
-
 class DeviceCore {
  public:
   // The session must be connected (it has a card table).
@@ -28,13 +25,14 @@ class DeviceCore {
   DeviceCore& operator=(const DeviceCore&) = delete;
 
   app::Session& session;
-  store::VendorTable vendors;
-  store::DeviceDatabase database;
-  mme::MessageLayer layer;
-  discovery::Discovery discovery;
+  // Before the stack: the worker's work may reach it until the stack stops.
   SharedPageState shared;
-  // Last: it stops, and its work on the members above ends, before they go.
-  app::DeviceWorker worker;
+  app::DeviceStack stack;
+  store::VendorTable& vendors;
+  store::DeviceDatabase& database;
+  mme::MessageLayer& layer;
+  discovery::Discovery& discovery;
+  app::DeviceWorker& worker;
 };
 
 }  // namespace corvane::ui

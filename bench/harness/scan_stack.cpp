@@ -5,19 +5,14 @@
 
 namespace corvane::bench {
 
-namespace {
-
-// Never written: the benchmarks do not save the database.
-constexpr char kUnsavedDatabasePath[] = "/nonexistent/corvane-bench.data";
-
-}  // namespace
-
 ScanStack::ScanStack(link::CaptureBackend& backend, Clock& clock)
     : clock(clock),
-      link(backend, clock),
-      layer(link),
-      database(kUnsavedDatabasePath, ui),
-      discovery(link, layer, database, lock) {}
+      stack(backend, clock, ui, {}),
+      link(stack.link),
+      layer(stack.layer),
+      database(stack.database),
+      lock(stack.lock),
+      discovery(stack.discovery) {}
 
 bool ScanStack::listComplete(int card, std::size_t stations) {
   const discovery::CardNetwork& network = discovery.cards()[static_cast<std::size_t>(card)];
@@ -29,9 +24,11 @@ bool ScanStack::listComplete(int card, std::size_t stations) {
 }
 
 bool ScanStack::start() {
-  std::lock_guard hold(lock);
-  if (!link.enumerateCards()) return false;
-  return discovery.startScanEngine(kScanPeriod, kMissesTillDrop, true);
+  return stack.call([this] {
+    std::lock_guard hold(lock);
+    if (!link.enumerateCards()) return false;
+    return stack.startScanEngine(true);
+  });
 }
 
 bool ScanStack::tickUntil(const std::function<bool()>& done, std::uint64_t limitMs) {
@@ -43,9 +40,12 @@ bool ScanStack::tickUntil(const std::function<bool()>& done, std::uint64_t limit
     const std::uint64_t firedAt = clock.nowMs();
     due += discovery.timerIntervalMs();
     if (due < firedAt) due = firedAt + discovery.timerIntervalMs();
-    discovery.scanTimerTick();
-    lastTickMs_ = clock.nowMs() - firedAt;
-    if (done()) return true;
+    const bool held = stack.call([&] {
+      discovery.scanTimerTick();
+      lastTickMs_ = clock.nowMs() - firedAt;
+      return done();
+    });
+    if (held) return true;
   }
   return false;
 }

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The device layers of one program run over a capture backend, wired as the
-// command line wires them: link, message layer, device database (never
-// saved), discovery. Each run starts from a clean stack, so nothing learnt
-// by an earlier run shortens a later one.
+// The device layers of one program run over a capture backend: the device
+// stack as the program wires it, without a working folder (the database is
+// never loaded or saved). Its exchanges run on the stack's worker, as the
+// program's do. Each run starts from a clean stack, so nothing learnt by an
+// earlier run shortens a later one.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/device_stack.h"
 #include "discovery/discovery.h"
 #include "link/adapter_table.h"
 #include "link/capture_backend.h"
@@ -20,8 +22,7 @@
 
 namespace corvane::bench {
 
-inline constexpr std::uint16_t kScanPeriod = 30;  // the preference's default
-inline constexpr int kMissesTillDrop = 3;         // as the Main page starts the engine
+inline constexpr std::uint16_t kScanPeriod = 30;  // the preference's default, which the stack starts with
 
 class ScanStack {
  public:
@@ -37,18 +38,25 @@ class ScanStack {
   bool start();
   // Runs the engine as a window timer would (ticks due every interval from
   // the previous due time, late ones at once) until `done` holds after a
-  // tick or `limitMs` have passed. True when `done` held.
+  // tick or `limitMs` have passed. True when `done` held. Each tick, and
+  // `done` after it, runs on the worker.
   bool tickUntil(const std::function<bool()>& done, std::uint64_t limitMs);
   // How long the last tick of tickUntil ran.
   std::uint64_t lastTickMs() const { return lastTickMs_; }
+  // Runs the work on the stack's worker and waits for it.
+  template <typename Work>
+  auto call(Work&& work) {
+    return stack.call(std::forward<Work>(work));
+  }
 
   Clock& clock;
   ScriptedUserInterface ui;
-  link::Link link;
-  mme::MessageLayer layer;
-  store::DeviceDatabase database;
-  link::DeviceLock lock;
-  discovery::Discovery discovery;
+  app::DeviceStack stack;
+  link::Link& link;
+  mme::MessageLayer& layer;
+  store::DeviceDatabase& database;
+  link::DeviceLock& lock;
+  discovery::Discovery& discovery;
 
  private:
   std::uint64_t lastTickMs_ = 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole GUI path on the simulated home network: passwords entered from
 // the Main page's "Enter Password", a private network made on the Privacy
-// page with "Set All Devices", and the Main page listing the stations that
-// followed.
+// page with "Set All Devices" (both on the device worker), the results on
+// the status line, and the Main page listing the stations that followed.
 #include <gtest/gtest.h>
 
 // Before Qt: the simulator's headers use the word Qt takes for its slots.
@@ -54,6 +54,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
       if (info.mac == mac) password = info.password;
     answerPasswordDialog(password);
     main.passwordButton()->click();
+    gui->runner().waitUntilDone();
     bench.settle();  // the list draws the password from the worker's next snapshot
     EXPECT_EQ(list.topLevelItem(row)->text(passwordSection).toStdString(), ui::maskPassword(password));
   }
@@ -63,8 +64,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
   auto* page = static_cast<security::PrivacyPage*>(privacy.get());
   page->nameEdit()->setText("Demo Private");
   page->allDevicesButton()->click();
-  page->waitForWorker();
-  QCoreApplication::processEvents();
+  gui->runner().waitUntilDone();
 
   const security::KeyBlock key = security::deriveNetworkMembershipKey("Demo Private");
   for (const auto& info : bench.network().scenario().deviceInfo())

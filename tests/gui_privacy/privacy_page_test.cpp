@@ -1,26 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy page and the two device-password dialogs, offscreen, on the
 // simulated wire: what the buttons do to the simulated adapters, what they
-// refuse, and that the worker of "Set All Devices" never meets a second
-// command.
+// refuse, that their operations run on the device worker and refuse a second
+// one, and what Cancel in the progress dialog leaves on the adapters.
 #include <gtest/gtest.h>
 
 // Before Qt: the simulator's headers use the word Qt takes for its slots.
 #include "key_setting/membership_bench.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "security/add_device_dialog.h"
 #include "security/password_rules.h"
 #include "security/password_dialog.h"
 #include "security/privacy_page.h"
 #include "support/qt_environment.h"
+#include "ui/operation_runner.h"
 
 namespace corvane::security::testing {
 namespace {
@@ -35,15 +42,81 @@ constexpr char kInProgress[] = "Another operation is in progress. Please wait un
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
 template <typename Bench>
-PrivacyPageServices pageServices(Bench& bench, int* refreshes) {
+PrivacyPageServices pageServices(Bench& bench, int* refreshes, ui::OperationRunner& runner,
+                                 std::vector<std::string>* results = nullptr) {
   PrivacyPageServices services;
   services.keys = &bench.keys;
   services.database = &bench.database;
   services.ui = &bench.ui;
+  services.runner = &runner;
   services.setAutoScan = [&bench](bool on) { return bench.autoScan.setAutoScan(on); };
   services.networkChangeRefresh = [refreshes] { ++*refreshes; };
+  if (results) services.tellResult = [results](const std::string& result) { results->push_back(result); };
   return services;
 }
+
+// Holds the device worker at the first step that contains `marker` until
+// this thread has pressed Cancel in the progress dialog, as a user would
+// while that step runs. Each step is noted with the frames sent on card 0
+// by then.
+class CancelAtStep {
+ public:
+  CancelAtStep(app::DeviceWorker& worker, std::function<std::size_t()> framesSent, std::string marker)
+      : worker_(worker), framesSent_(std::move(framesSent)), marker_(std::move(marker)) {
+    worker_.setStateObserver([this](const app::WorkerState& state) {
+      if (!state.operationRunning || state.step.empty()) return;
+      std::unique_lock hold(mutex_);
+      const std::string step = shownText(state.step);
+      if (!steps_.empty() && steps_.back().first == step) return;
+      steps_.emplace_back(step, framesSent_());
+      if (marker_.empty() || reached_ || step.find(marker_) == std::string::npos) return;
+      reached_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [this] { return pressed_; });
+    });
+  }
+
+  ~CancelAtStep() { worker_.setStateObserver({}); }
+
+  // Serves events until the step is reached, presses Cancel, lets the worker go on.
+  void pressCancel(ui::OperationRunner& runner) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!reached() && waited.elapsed() < kLimitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(reached()) << "the step \"" << marker_ << "\" came";
+    ASSERT_NE(runner.dialog(), nullptr);
+    ASSERT_NE(runner.dialog()->cancelButton(), nullptr) << "Cancel is offered";
+    runner.dialog()->showStep();
+    EXPECT_NE(runner.dialog()->stepField()->text().toStdString().find(marker_), std::string::npos)
+        << "the dialog names the step";
+    runner.dialog()->cancelButton()->click();
+    std::lock_guard hold(mutex_);
+    pressed_ = true;
+    changed_.notify_all();
+  }
+
+  // Every step named, with the frames sent before it.
+  std::vector<std::pair<std::string, std::size_t>> steps() const {
+    std::lock_guard hold(mutex_);
+    return steps_;
+  }
+
+ private:
+  static constexpr int kLimitMs = 60000;
+  bool reached() const {
+    std::lock_guard hold(mutex_);
+    return reached_;
+  }
+
+  app::DeviceWorker& worker_;
+  std::function<std::size_t()> framesSent_;
+  std::string marker_;
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool pressed_ = false;
+  std::vector<std::pair<std::string, std::size_t>> steps_;
+};
 
 class PrivacyPageTest : public ::testing::Test {
  protected:
@@ -52,7 +125,7 @@ class PrivacyPageTest : public ::testing::Test {
     for (const auto& info : bench.scenario().deviceInfo())
       if (info.mac != kLocal) bench.givePassword(info.mac, info.password);
     bench.ui.clear();
-    page = std::make_unique<PrivacyPage>(pageServices(bench, &refreshes));
+    page = std::make_unique<PrivacyPage>(pageServices(bench, &refreshes, runner, &results));
   }
   void TearDown() override { page.reset(); }
 
@@ -62,13 +135,19 @@ class PrivacyPageTest : public ::testing::Test {
     for (const auto& m : bench.ui.messages()) out.push_back(m.text);
     return out;
   }
-  void apply(const QString& name, QPushButton* button) {
+  // Clicks, then serves the operation's calls until it has ended.
+  void apply(const QString& name, QPushButton* button, bool wait = true) {
     page->nameEdit()->setText(name);
     button->click();
+    if (wait) runner.waitUntilDone();
   }
+  std::size_t framesSent() { return bench.network->wire().sentFrames("sim0").size(); }
 
   ScenarioMembership bench{"home-av"};
+  app::DeviceWorker worker;
+  ui::OperationRunner runner{worker, bench.ui};
   int refreshes = 0;
+  std::vector<std::string> results;
   std::unique_ptr<PrivacyPage> page;
 };
 
@@ -104,19 +183,22 @@ TEST_F(PrivacyPageTest, NamesAreCheckedBeforeAnythingIsStored) {
     const RecordedMessage message = bench.ui.messages()[0];
     if (c.applied) {
       EXPECT_EQ(message.text, "Local network set to '" + name + "'");
+      ASSERT_FALSE(results.empty()) << name;
+      EXPECT_EQ(results.back(), message.text) << "the status line says it too";
     } else {
       EXPECT_EQ(message.text, c.refusal) << name;
       EXPECT_EQ(message.caption, "Invalid Entry");
     }
   }
   EXPECT_EQ(refreshes, 2) << "one network-change refresh per applied name";
+  EXPECT_EQ(results.size(), 2u);
   EXPECT_EQ(bench.autoScan.autoScanOff(), 0) << "scanning is on again";
 }
 
 TEST_F(PrivacyPageTest, CancelKeepsTheNameButSetsNothing) {
   bench.ui.queueAnswer(MessageAnswer::Cancel);
   apply("Corvane Porch", page->allDevicesButton());
-  EXPECT_FALSE(page->workerRunning());
+  EXPECT_FALSE(page->operationRunning());
   EXPECT_EQ(bench.cardNetworkName(), "Corvane Porch");
   EXPECT_TRUE(bench.discovery.recordNetworkPending());
   for (const auto& info : bench.scenario().deviceInfo()) EXPECT_EQ(keyOf(info.mac), kPublicKey);
@@ -125,16 +207,16 @@ TEST_F(PrivacyPageTest, CancelKeepsTheNameButSetsNothing) {
   EXPECT_EQ(bench.ui.messages()[0].buttons, MessageButtons::OkCancel);
 }
 
-TEST_F(PrivacyPageTest, SetAllDevicesRunsOnItsWorkerAndRefusesASecondCommand) {
+TEST_F(PrivacyPageTest, SetAllDevicesRunsOnTheWorkerAndRefusesASecondOperation) {
   // The worker waits for the lock this thread holds, so it is certain to be busy.
   std::unique_lock hold(bench.lock);
-  apply("Corvane Porch", page->allDevicesButton());
-  ASSERT_TRUE(page->workerRunning());
+  apply("Corvane Porch", page->allDevicesButton(), false);
+  ASSERT_TRUE(page->operationRunning());
   page->localOnlyButton()->click();
   page->allDevicesButton()->click();
+  EXPECT_EQ(bench.cardNetworkName(), "HomePlugAV") << "the worker stores the name, once it has the lock";
   hold.unlock();
-  page->waitForWorker();
-  QCoreApplication::processEvents();
+  runner.waitUntilDone();
 
   const KeyBlock newKey = deriveNetworkMembershipKey("Corvane Porch");
   for (const auto& info : bench.scenario().deviceInfo()) EXPECT_EQ(keyOf(info.mac), newKey) << formatMac(info.mac);
@@ -143,9 +225,47 @@ TEST_F(PrivacyPageTest, SetAllDevicesRunsOnItsWorkerAndRefusesASecondCommand) {
   for (const auto& info : bench.scenario().deviceInfo()) {
     if (info.mac == kLocal) continue;
     const store::DeviceRecord* record = bench.database.recordAt(bench.database.findRecordByMac(info.mac));
-    EXPECT_EQ(discovery::fixedText(record->recordNetworkName), "Corvane Porch") << "handed back to this thread";
+    EXPECT_EQ(discovery::fixedText(record->recordNetworkName), "Corvane Porch");
   }
   EXPECT_EQ(bench.ui.busyDepth(), 0);
+  EXPECT_EQ(results, std::vector<std::string>{"Network name \"Corvane Porch\" set on 4 of 4 devices"});
+}
+
+// Cancel while the first remote device takes the name: it joins, the others
+// are not tried, the local device follows the new name, and the report says so.
+TEST_F(PrivacyPageTest, SetAllDevicesCancelledAfterTheFirstDeviceReportsWhatItDid) {
+  CancelAtStep cancel(worker, [this] { return framesSent(); }, "(1 of 3)");
+  apply("Corvane Porch", page->allDevicesButton(), false);
+  cancel.pressCancel(runner);
+  runner.waitUntilDone();
+
+  const KeyBlock newKey = deriveNetworkMembershipKey("Corvane Porch");
+  EXPECT_EQ(keyOf(kLocal), newKey) << "the local device stays with the device that joined";
+  std::vector<std::string> joined;
+  std::vector<std::string> untouched;
+  for (const auto& info : bench.scenario().deviceInfo()) {
+    if (info.mac == kLocal) continue;
+    const store::DeviceRecord* record = bench.database.recordAt(bench.database.findRecordByMac(info.mac));
+    ASSERT_NE(record, nullptr);
+    const std::string label = std::string(discovery::fixedText(record->recordName)) + " (" + formatMac(info.mac) + ")";
+    const bool onNew = keyOf(info.mac) == newKey;
+    EXPECT_TRUE(onNew || keyOf(info.mac) == kPublicKey) << label;
+    (onNew ? joined : untouched).push_back(label);
+    EXPECT_EQ(discovery::fixedText(record->recordNetworkName) == "Corvane Porch", onNew) << label;
+  }
+  ASSERT_EQ(joined.size(), 1u) << "only the first device was set";
+  ASSERT_EQ(untouched.size(), 2u);
+  const auto messages = texts();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "Setting the network name was cancelled.\nJoined the network: " + joined[0] +
+                             "\nCould not be added: -\nNot tried: " + untouched[0] + ", " + untouched[1]);
+  EXPECT_EQ(results, std::vector<std::string>{
+                         "Setting the network name \"Corvane Porch\" was cancelled: 2 of 4 devices on the network, "
+                         "2 not tried"});
+  // The steps named: the first device, then the local device; no second device.
+  const auto steps = cancel.steps();
+  for (const auto& [step, frames] : steps) EXPECT_EQ(step.find("(2 of 3)"), std::string::npos) << step;
+  ASSERT_FALSE(steps.empty());
 }
 
 TEST_F(PrivacyPageTest, ALockHeldElsewhereRefusesTheButtons) {
@@ -182,21 +302,27 @@ class Hp1Dialogs : public ::testing::Test {
     s.showStoredPassword = [this](const std::string& stored) { shown = stored; };
     s.clearDeviceList = [this] { ++cleared; };
     s.refreshDeviceList = [this] { ++refreshed; };
+    s.runner = &runner;
+    s.tellResult = [this](const std::string& result) { results.push_back(result); };
     return s;
   }
 
   WireMembership bench;
   std::shared_ptr<sim::Hp1Device> remote = hp1Adapter(kHp1Remote, false, "HPLC-RMTE-PASS-0002", "HomePlug");
+  app::DeviceWorker worker;
+  ui::OperationRunner runner{worker, bench.ui};
   std::string shown;
   int cleared = 0;
   int refreshed = 0;
+  std::vector<std::string> results;
 };
 
 TEST_F(Hp1Dialogs, UseDefaultWithoutATurboDeviceAsksToClickAgain) {
   int refreshes = 0;
-  PrivacyPage page(pageServices(bench, &refreshes));
+  PrivacyPage page(pageServices(bench, &refreshes, runner));
   page.nameEdit()->setText("Attic Net");
   page.defaultButton()->click();
+  runner.waitUntilDone();
   EXPECT_EQ(page.nameEdit()->text(), "Attic Net") << "the name box holds only names";
   ASSERT_EQ(bench.ui.messages().size(), 1u);
   EXPECT_EQ(bench.ui.messages()[0].text, kScanningDefaultNameText);
@@ -213,10 +339,12 @@ TEST_F(Hp1Dialogs, SetDevicePasswordShowsItWithoutItsMarkAndChecksIt) {
   EXPECT_EQ(bench.storedPassword(kHp1Remote), "hplcrmtepass0002");
 
   dialog.submit();
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted) << "closed before the check runs";
+  EXPECT_TRUE(runner.running());
+  runner.waitUntilDone();
   EXPECT_EQ(bench.storedPassword(kHp1Remote), "HPLC-RMTE-PASS-0002") << "the form that worked";
   EXPECT_EQ(shown, "HPLC-RMTE-PASS-0002");
-  EXPECT_EQ(dialog.progressField()->text(), "Completing...");
+  EXPECT_EQ(results, std::vector<std::string>{"Password of " + formatMac(kHp1Remote) + " verified"});
   EXPECT_EQ(bench.autoScan.autoScanOff(), 0);
   EXPECT_EQ(remote->slotKey(1), hp1KeyOf("HomePlug"));
 }
@@ -242,6 +370,7 @@ TEST_F(Hp1Dialogs, AddDeviceStaysOpenUntilItsEntriesPassThenAdds) {
 
   dialog.passwordEdit()->setText("HPLC-STRN-PASS-0003");
   dialog.submit();
+  runner.waitUntilDone();
   EXPECT_TRUE(dialog.added());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(stranger->slotKey(1), hp1KeyOf("HomePlug"));
@@ -250,6 +379,99 @@ TEST_F(Hp1Dialogs, AddDeviceStaysOpenUntilItsEntriesPassThenAdds) {
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(bench.autoScan.autoScanOff(), 0);
+  EXPECT_EQ(results, std::vector<std::string>{"\"Study\" added to the network"});
+}
+
+// While an operation runs, OK in either dialog is refused and the dialog stays open.
+TEST_F(Hp1Dialogs, OkIsRefusedWhileAnotherOperationRuns) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(runner.start({"Set All Devices", false, nullptr}, [released](app::OperationControl&) { released.wait(); }));
+  PasswordDialog password(services(), {"Den", formatMac(kHp1Remote)}, bench.database.findRecordByMac(kHp1Remote));
+  password.passwordEdit()->setText("HPLC-RMTE-PASS-0002");
+  password.submit();
+  AddDeviceDialog add(services());
+  add.nameEdit()->setText("Study");
+  add.passwordEdit()->setText("HPLC-STRN-PASS-0003");
+  add.submit();
+  release.set_value();
+  runner.waitUntilDone();
+
+  EXPECT_NE(password.result(), QDialog::Accepted);
+  EXPECT_NE(add.result(), QDialog::Accepted);
+  ASSERT_EQ(bench.ui.messages().size(), 2u);
+  for (const auto& message : bench.ui.messages()) {
+    EXPECT_EQ(message.text, kInProgress);
+    EXPECT_EQ(message.caption, "Attention!");
+  }
+  EXPECT_EQ(bench.storedPassword(kHp1Remote), "") << "nothing was stored";
+  EXPECT_EQ(bench.database.findRecordByName("Study"), 0);
+}
+
+// A wrong Turbo password costs three forms; Cancel while the first runs
+// stops after it: nothing more goes out, the adapters stay on their network.
+TEST(TurboPasswordCancel, StopsAfterTheFirstFormWithTheLocalDeviceOnItsNetwork) {
+  struct Run {
+    std::vector<std::pair<std::string, std::size_t>> steps;
+    std::size_t framesAtEnd = 0;
+    std::vector<std::string> results;
+  };
+  constexpr char kWrong[] = "wrngpasswordxxxx";  // three forms: as typed, upper case, with dashes
+  auto check = [&](bool cancel, std::shared_ptr<sim::Hp1Device>& local, std::shared_ptr<sim::Hp1Device>& remote,
+                   WireMembership& bench) {
+    bench.addCard(local);
+    bench.addRemote(remote);
+    bench.scan();
+    bench.ui.clear();
+    app::DeviceWorker worker;
+    ui::OperationRunner runner(worker, bench.ui);
+    Run run;
+    auto sent = [&bench] { return bench.wire.sentFrames("sim0").size(); };
+    CancelAtStep at(worker, sent, cancel ? "(form 1 of 3)" : "");
+    DeviceDialogServices services;
+    services.flow = &bench.flow;
+    services.runner = &runner;
+    services.tellResult = [&run](const std::string& result) { run.results.push_back(result); };
+    PasswordDialog dialog(services, {"Den", formatMac(kHp1Remote)}, bench.database.findRecordByMac(kHp1Remote));
+    dialog.passwordEdit()->setText(kWrong);
+    dialog.submit();
+    if (cancel) at.pressCancel(runner);
+    runner.waitUntilDone();
+    run.steps = at.steps();
+    run.framesAtEnd = sent();
+    return run;
+  };
+  auto stepAt = [](const Run& run, const std::string& marker) -> std::optional<std::size_t> {
+    for (const auto& [step, frames] : run.steps)
+      if (step.find(marker) != std::string::npos) return frames;
+    return std::nullopt;
+  };
+
+  WireMembership fullBench;
+  auto fullLocal = hp1Adapter(kHp1Local, true, "HPLC-LOCL-PASS-0001", "HomePlug");
+  auto fullRemote = hp1Adapter(kHp1Remote, true, "HPLC-RMTE-PASS-0002", "HomePlug");
+  const Run full = check(false, fullLocal, fullRemote, fullBench);
+  const auto firstForm = stepAt(full, "(form 1 of 3)");
+  const auto secondForm = stepAt(full, "(form 2 of 3)");
+  ASSERT_TRUE(firstForm && secondForm && stepAt(full, "(form 3 of 3)")) << "all three forms were tried";
+  EXPECT_EQ(fullBench.storedPassword(kHp1Remote), std::string("Not ") + kWrong);
+
+  WireMembership bench;
+  auto local = hp1Adapter(kHp1Local, true, "HPLC-LOCL-PASS-0001", "HomePlug");
+  auto remote = hp1Adapter(kHp1Remote, true, "HPLC-RMTE-PASS-0002", "HomePlug");
+  const Run cancelled = check(true, local, remote, bench);
+  const auto cancelledFirst = stepAt(cancelled, "(form 1 of 3)");
+  ASSERT_TRUE(cancelledFirst);
+  EXPECT_FALSE(stepAt(cancelled, "(form 2 of 3)")) << "the second form was not tried";
+  EXPECT_EQ(cancelled.framesAtEnd - *cancelledFirst, *secondForm - *firstForm)
+      << "after the cancel, only the first form's frames went out";
+  EXPECT_EQ(local->slotKey(1), hp1KeyOf("HomePlug")) << "the local device is on its network";
+  EXPECT_EQ(local->sendingSlot(), 1);
+  EXPECT_EQ(remote->slotKey(1), hp1KeyOf("HomePlug"));
+  EXPECT_TRUE(bench.ui.messages().empty()) << "the user cancelled: no box";
+  EXPECT_EQ(bench.storedPassword(kHp1Remote), std::string("CHECK ") + kWrong) << "not checked";
+  EXPECT_EQ(cancelled.results,
+            std::vector<std::string>{"Password check of " + formatMac(kHp1Remote) + " cancelled"});
 }
 
 // Scan just before Add: the Main page has cleared the table's presence and
@@ -265,10 +487,14 @@ TEST(AvAddDialog, ScanThenAddNamesTheStationThatJoined) {
   services.setAutoScan = [&net](bool on) { return net.bench.autoScan.setAutoScan(on); };
   services.clearDeviceList = [&cleared] { ++cleared; };
   services.refreshDeviceList = [&refreshed] { ++refreshed; };
+  app::DeviceWorker worker;
+  ui::OperationRunner runner(worker, net.bench.ui);
+  services.runner = &runner;
   AddDeviceDialog dialog(services);
   dialog.nameEdit()->setText("Garage");
   dialog.passwordEdit()->setText(PrivateAv::kNewPassword);
   dialog.submit();
+  runner.waitUntilDone();
 
   EXPECT_TRUE(dialog.added());
   EXPECT_EQ(net.texts(), std::vector<std::string>{"Device was added to your network."});

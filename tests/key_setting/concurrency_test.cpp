@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Set All Devices" on its worker thread while this thread, as the
-// user-interface thread does, runs scan timer ticks and user commands. The
+// "Set All Devices" as an operation on the device worker while this thread,
+// as the user-interface thread does, runs scan timer ticks and user commands. The
 // worker is held inside one of its waits (the device lock taken) so that the
 // refusal is certain; then both run freely. Meant to pass under
 // ThreadSanitizer too.
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/device_worker.h"
 #include "membership_bench.h"
 #include "security/user_command.h"
 
@@ -89,16 +90,26 @@ TEST(SetAllDevicesConcurrency, ScanTicksAndUserCommandsWaitTheirTurn) {
   std::mutex outcomeMutex;  // guards outcome
   AllDevicesOutcome outcome;
   bench.clock.close();
-  AllDevicesWorker worker;
-  ASSERT_TRUE(worker.start(bench.ui, bench.keys, collectDeviceJobs(bench.database), "Corvane Loft",
-                           [&](const AllDevicesOutcome& o) {
-                             std::lock_guard hold(outcomeMutex);
-                             outcome = o;
-                           }));
+  app::DeviceWorker worker;
+  auto setAll = [&bench, &outcomeMutex, &outcome](app::OperationControl& control) {
+    std::vector<DeviceKeyJob> jobs;
+    {
+      std::lock_guard hold(bench.lock);
+      jobs = collectDeviceJobs(bench.database);
+    }
+    setAllDevices(bench.ui, bench.keys, std::move(jobs), "Corvane Loft",
+                  [&](const AllDevicesOutcome& o) {
+                    std::lock_guard hold(outcomeMutex);
+                    outcome = o;
+                  },
+                  &control);
+  };
+  const auto running = worker.startOperation("Set All Devices", setAll);
+  ASSERT_NE(running, nullptr);
   bench.clock.awaitHeld();
 
   // The worker holds the lock inside a wait: a tick does nothing, even a forced one.
-  EXPECT_FALSE(worker.start(bench.ui, bench.keys, {}, "Corvane Loft", {})) << "one run at a time";
+  EXPECT_EQ(worker.startOperation("Set All Devices", setAll), nullptr) << "one run at a time";
   bench.autoScan.raiseForceScan();
   const std::size_t sent = bench.network->wire().sentFrames("sim0").size();
   const int ticks = bench.discovery.tickCount();
@@ -115,12 +126,12 @@ TEST(SetAllDevicesConcurrency, ScanTicksAndUserCommandsWaitTheirTurn) {
 
   bench.clock.open();
   int refused = 0;
-  while (worker.running()) {
+  while (!running->finished()) {
     bench.discovery.scanTimerTick();
     if (!tryStartUserCommand(bench.lock, bench.ui).owns_lock()) ++refused;
     std::this_thread::yield();
   }
-  worker.join();
+  worker.waitIdle();
   bench.autoScan.clearForceScan();
 
   const KeyBlock newKey = deriveNetworkMembershipKey("Corvane Loft");

@@ -107,16 +107,6 @@ TEST(PasswordMarks, OnlyALeadingMarkIsRemoved) {
   EXPECT_EQ(withoutPasswordMarkers("QM3T-CHECK X"), "QM3T-CHECK X");
 }
 
-TEST(ProgressSteps, CountUpFromTheirFirstText) {
-  ProgressSteps steps;
-  std::vector<std::string> shown;
-  steps.showProgressStep(true);  // no target: nothing shown
-  steps.setTarget([&](std::string_view text) { shown.emplace_back(text); });
-  for (const bool advance : {false, true, true, true, true}) steps.showProgressStep(advance);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Please be patient, this may take some time.", "Working...",
-                                             "Proceeding..", "Completing...", "Completing..."}));
-}
-
 TEST(DevicePicture, ChosenByTheFirstRemoteDeviceOfKnownType) {
   struct Case {
     std::vector<std::int32_t> types;  // remote slots in order

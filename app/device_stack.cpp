@@ -33,7 +33,6 @@ DeviceStackSetup sessionSetup(const Session& session) {
   DeviceStackSetup setup;
   setup.workingFolder = session.folders().workingFolder;
   setup.preferences = session.preferences();
-  setup.firstListAtOnce = false;
   return setup;
 }
 
@@ -106,7 +105,7 @@ store::SaveResult DeviceStack::saveDatabase() {
 }
 
 bool DeviceStack::startScanEngine(bool autoScanOn) {
-  // The preferences keep the period from 1 up; a longer one than the engine counts is its longest.
+  // The preferences keep the period within 1 to 100 ticks; the clamp only keeps the cast sound.
   const auto period = static_cast<std::uint16_t>(
       std::clamp<std::int32_t>(setup.preferences.scanPeriod, 1, std::numeric_limits<std::uint16_t>::max()));
   return discovery.startScanEngine(period, kMissesTillDrop, autoScanOn);

@@ -59,9 +59,8 @@ struct DeviceStackSetup {
 class DeviceStack {
  public:
   // The GUI's: over the session's card table, device lock and
-  // automatic-scanning switch, with its working folder and preferences. The
-  // Main page fills its lists phase by phase, so the first list is not asked
-  // for at once. The session must be connected.
+  // automatic-scanning switch, with its working folder and preferences, the
+  // first list asked for at once. The session must be connected.
   explicit DeviceStack(Session& session);
   // Owns a card table on the backend, and its own lock and switch.
   DeviceStack(link::CaptureBackend& backend, Clock& clock, UserInterface& ui, DeviceStackSetup setup);

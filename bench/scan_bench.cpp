@@ -5,10 +5,14 @@
 // cards. Real waits (SystemClock): the time is what a user waits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "harness/floors.h"
 #include "harness/scan_stack.h"
@@ -17,6 +21,7 @@
 #include "harness/statistics.h"
 #include "link/helper_backend.h"
 #include "link/pcap_backend.h"
+#include "link/sim_wire.h"
 #include "mme/frame_layout.h"
 #include "sim/scenario.h"
 #include "support/netns.h"
@@ -62,12 +67,13 @@ bool timeFirstList(benchmark::State& state, link::CaptureBackend& backend, const
   }
   state.SetIterationTime(secondsSince(start));
   state.counters["rate_tick_ms"] = static_cast<double>(stack.lastTickMs());
-  reportFloor(state, firstListFloorMs(shape, stack.discovery.timerIntervalMs()));
+  reportFloor(state, firstListFloorMs(shape));
   state.counters["step_floor_ms"] = fullStepFloorMs(shape);
   state.counters["rate_floor_ms"] = ratePhaseFloorMs(shape);
   if (roundTripMs > 0) {
-    state.counters["limit_ms"] = firstListLimitMs(shape, roundTripMs, stack.discovery.timerIntervalMs());
-    state.counters["step_limit_ms"] = fullStepLimitMs(shape, roundTripMs);
+    state.counters["limit_ms"] = firstListLimitMs(shape, roundTripMs);
+    // The first start runs phases 1 to 3 too: the start is the whole list.
+    state.counters["step_limit_ms"] = firstListLimitMs(shape, roundTripMs);
   }
   reportReopen(state, stack.link);
   stack.discovery.stopScanning();
@@ -102,6 +108,28 @@ bool simAnswers(link::CaptureBackend& backend) {
   });
 }
 
+// The round trip to the card's local device on this backend: the median
+// of a few get-version exchanges. 0 when it never answered.
+double measuredRoundTripMs(link::CaptureBackend& backend) {
+  constexpr int kExchanges = 21;
+  ScanStack probe(backend, SystemClock::instance());
+  std::vector<double> times;
+  probe.call([&] {
+    std::lock_guard hold(probe.lock);
+    if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return;
+    mme::AvResult confirmation;
+    for (int i = 0; i < kExchanges; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation))
+        times.push_back(secondsSince(start) * kMsPerSecond);
+    }
+  });
+  if (times.empty()) return 0;
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
+}
+
 // home-av played by corvane-sim on the peer end of a veth pair, the card
 // end in this thread's namespace. Null with the reason in `error` when
 // it cannot be had.
@@ -114,6 +142,7 @@ struct VethSim {
     auto veth = std::make_unique<VethSim>();
     if (!veth->ns.ok()) error = "could not build the veth pair";
     else if (!veth->sim.running() || !simAnswers(veth->pcap)) error = "corvane-sim never answered";
+    else if ((veth->roundTripMs = measuredRoundTripMs(veth->pcap)) <= 0) error = "no round trip could be timed";
     else return veth;
     return nullptr;
   }
@@ -133,6 +162,7 @@ struct VethSim {
   test::VethNamespace ns{"bench", test::VethLayout::SeparatePeer};
   SimProcess sim{ns.peerNamespace(), ns.peerEnd(), kHomeAv};
   link::PcapBackend pcap;
+  double roundTripMs = 0;  // to corvane-sim's local device over libpcap, measured
 
  private:
   std::unique_ptr<link::HelperBackend> helper_;
@@ -144,7 +174,7 @@ void BM_FirstListOverVeth(benchmark::State& state) {
   if (!veth) return state.SkipWithError(error.c_str());
   const ScanShape shape = VethSim::shape();
   for (auto _ : state)
-    if (!timeFirstList(state, veth->pcap, shape)) return;
+    if (!timeFirstList(state, veth->pcap, shape, veth->roundTripMs)) return;
 }
 
 // One cycle of a running engine: from the end of a phase 1 tick to the end of the next.
@@ -167,6 +197,91 @@ void BM_ScanCycle(benchmark::State& state) {
         stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) && stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
     if (!ended) return state.SkipWithError("the cycle never ended");
     state.SetIterationTime(secondsSince(start));
+  }
+}
+
+// A host on the card's segment that sends HomePlug 1.0 vendor replies to the
+// card, one every half millisecond or so (a flood of the kind that made
+// scans last several times longer), until it is destroyed.
+class ReplyFlood {
+ public:
+  ReplyFlood(link::SimWire& wire, std::string interface, const Mac& card)
+      : wire_(wire), interface_(std::move(interface)), frame_(kFrameLength, 0) {
+    std::copy(card.begin(), card.end(), frame_.begin());
+    std::copy(kRogue.begin(), kRogue.end(), frame_.begin() + 6);
+    frame_[12] = 0x88;
+    frame_[13] = 0x7B;
+    frame_[14] = 1;     // one entry
+    frame_[15] = 0x1F;  // the vendor entry
+    frame_[16] = 4;
+    frame_[17] = 0x00;  // the vendor's identifier
+    frame_[18] = 0x04;
+    frame_[19] = 0x87;
+    frame_[20] = 0xFF;  // a reply of a code the program never asks for
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ReplyFlood() {
+    stop_ = true;
+    thread_.join();
+  }
+  ReplyFlood(const ReplyFlood&) = delete;
+  ReplyFlood& operator=(const ReplyFlood&) = delete;
+  long sent() const { return sent_; }
+
+ private:
+  static constexpr std::size_t kFrameLength = 60;
+  static constexpr Mac kRogue{0x00, 0xB0, 0x52, 0x66, 0x66, 0x66};
+  void run() {
+    while (!stop_) {
+      wire_.inject(interface_, frame_);
+      ++sent_;
+      std::this_thread::sleep_for(std::chrono::microseconds(kGapUs));
+    }
+  }
+  static constexpr int kGapUs = 500;
+  link::SimWire& wire_;
+  std::string interface_;
+  std::vector<std::uint8_t> frame_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> sent_{0};
+  std::thread thread_;
+};
+
+// One scan cycle quiet, then one under a flood of replies to the card: the
+// flooded cycle is the figure, the quiet one beside it, and the limit is
+// half as long again as the quiet one.
+void BM_ScanCycleFlooded(benchmark::State& state) {
+  Clock& clock = SystemClock::instance();
+  std::string error;
+  auto network = simulatedNetwork(homeAvWithCards(1), clock, error);
+  if (!network) return state.SkipWithError(error.c_str());
+  ScanStack stack(*network, clock);
+  if (!stack.start()) return state.SkipWithError("no local device found");
+  auto phaseIs = [&](int phase) { return [&stack, phase] { return stack.discovery.scanPhase() == phase; }; };
+  constexpr int kAfterPhase1 = 2;
+  constexpr int kAfterPhase2 = 3;
+  constexpr std::uint64_t kCycleLimitMs = 60000;
+  const auto cycle = [&]() -> double {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended =
+        stack.tickUntil(phaseIs(kAfterPhase2), kCycleLimitMs) && stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+    return ended ? secondsSince(start) : -1;
+  };
+  stack.tickUntil(phaseIs(kAfterPhase1), kCycleLimitMs);
+  for (auto _ : state) {
+    const double quiet = cycle();
+    double flooded = -1;
+    double perSecond = 0;
+    {
+      ReplyFlood flood(network->wire(), stack.link.deviceName(0), stack.link.cardMac(0));
+      flooded = cycle();
+      perSecond = flooded > 0 ? static_cast<double>(flood.sent()) / flooded : 0;
+    }
+    if (quiet < 0 || flooded < 0) return state.SkipWithError("the cycle never ended");
+    state.SetIterationTime(flooded);
+    state.counters["quiet_ms"] = quiet * kMsPerSecond;
+    state.counters["limit_ms"] = quiet * kMsPerSecond * 1.5;
+    state.counters["flood_per_s"] = perSecond;
   }
 }
 
@@ -213,7 +328,8 @@ void BM_FullScanStepOverVeth(benchmark::State& state) {
   std::string error;
   auto veth = VethSim::make(error);
   if (!veth) return state.SkipWithError(error.c_str());
-  timeFullSteps(state, veth->pcap, VethSim::shape());
+  timeFullSteps(state, veth->pcap, VethSim::shape(), veth->roundTripMs);
+  state.counters["round_trip_ms"] = veth->roundTripMs;
 }
 
 // The same through the capture helper: every frame and every open crosses its socket.
@@ -235,6 +351,9 @@ BENCHMARK(BM_FirstListOverVeth)->UseManualTime()->Iterations(1)->Unit(benchmark:
   withSpread(b);
 });
 BENCHMARK(BM_ScanCycle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kShortRepetitions);
+});
+BENCHMARK(BM_ScanCycleFlooded)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b, kShortRepetitions);
 });
 BENCHMARK(BM_FullScanStep)

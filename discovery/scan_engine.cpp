@@ -53,14 +53,18 @@ bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan)
 // The first list a user sees should not wait for the timer: the phases that
 // ask for the stations and their rates run once, back to back, right after
 // the first full step. Each phase's replies are taken before the next one
-// asks (the rate query waits for its own confirmation). The timer's cycle
-// is left where startScanning put it, so later cycles tick as before.
+// asks: on a HomePlug 1.0 or Turbo card for the reply period, as many
+// stations as there are answering within it; on an AV card the rate query
+// waits for its own confirmation and the other family's replies are only
+// cleared away. The timer's cycle is left where startScanning put it, so
+// later cycles tick as before.
 void Discovery::runFirstCycleAtOnce() {
   firstCycleRun_ = true;
   if (!localPresent()) return;
   for (const int phase : {1, 2, 3}) {
     runPhaseWork(phase);
-    layer_.processHp1Replies();
+    if (currentIsAv_) layer_.processHp1Replies();
+    else layer_.pumpHp1Replies();
   }
 }
 
@@ -142,8 +146,8 @@ bool Discovery::sendParameterRead(std::uint8_t selector) {
 void Discovery::queryRates() {
   const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
   if (currentIsTurbo_) {
+    // The reply is taken with the others, by the next tick's pass.
     layer_.sendVendorRequest(localMac, mme::kVendorStationRates, nullptr, 0);
-    layer_.processHp1Replies();
   } else if (currentIsAv_) {
     layer_.sendAvRequest(localMac, mme::kMsgNetworkInfo);
     mme::AvResult confirmation;

@@ -30,25 +30,19 @@ void note(std::string* text, const char* format, int number) {
 
 }  // namespace
 
-// A pass takes the frames waiting on every card. Bounds: a count of frames
-// and its deadline, so that frames arriving faster than they are taken
-// cannot hold the caller here.
+// A pass takes the frames waiting on every card and returns when none
+// waits: it never waits for a frame itself, so that frames arriving as fast
+// as they are taken cost their reading only. Bounds: a count of frames and
+// its deadline. A caller that expects answers waits for them (pumpHp1Replies,
+// or its own wait for the one answer it expects).
 bool MessageLayer::processHp1Replies(std::string* text) {
   Clock& clock = link_.clock();
   const std::uint64_t deadline = clock.nowMs() + kReplyPumpMs;
-  std::uint64_t graceUntil = 0;
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
   std::size_t length = 0;
   bool handled = false;
-  for (int taken = 0; taken < kMaxFramesPerWait && clock.nowMs() < deadline;) {
-    if (!link_.receiveAnyCard(buffer, length)) {
-      // After our own echo or a reply, the answer queued right behind it is
-      // waited for briefly (returning as it comes); otherwise the pass ends.
-      const std::uint64_t now = clock.nowMs();
-      if (now < graceUntil && link_.waitForAnyCard(std::min(graceUntil, deadline))) continue;
-      break;
-    }
-    ++taken;
+  for (int taken = 0; taken < kMaxFramesPerWait && clock.nowMs() < deadline && link_.receiveAnyCard(buffer, length);
+       ++taken) {
     const std::span<const std::uint8_t> frame(buffer.data(), length);
     length = 0;
     ByteReader reader(frame);
@@ -58,10 +52,7 @@ bool MessageLayer::processHp1Replies(std::string* text) {
       handled = false;
       continue;
     }
-    const bool forUs = meantForCard(frame);
-    handled = handleHp1Frame(frame, forUs, text);
-    // Other hosts' frames earn no grace.
-    if (forUs || fromCard(frame)) graceUntil = clock.nowMs() + kReplyGraceMs;
+    handled = handleHp1Frame(frame, meantForCard(frame), text);
   }
   return handled;
 }

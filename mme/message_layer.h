@@ -28,8 +28,6 @@ namespace corvane::mme {
 
 inline constexpr unsigned kConfirmWaitMs = 100;
 inline constexpr unsigned kReplyPumpMs = 100;
-// How long a reply pass waits for the answer behind a frame of ours.
-inline constexpr unsigned kReplyGraceMs = 1;
 // A bound on the frames one wait takes, beyond what a capture ring holds.
 inline constexpr int kMaxFramesPerWait = 65536;
 // How often a wait that may be stopped asks whether it is.
@@ -126,10 +124,12 @@ class MessageLayer {
   // sent (sendAvFrame), within 100 ms; other frames are dropped.
   bool waitForDiscoverList(std::vector<DiscoveredStation>& stations);
 
-  // HomePlug 1.0 reply pump (a pass lasts at most 100 ms). AV frames are
+  // HomePlug 1.0 reply pump. A pass (processHp1Replies) takes what waits
+  // and returns, within 100 ms at most; pumpHp1Replies collects replies for
+  // the whole 100 ms reply period, returning at its deadline. AV frames are
   // dropped; frames from the card's own address or to another host hand
-  // nothing up and cost no wait. text, when given, receives the notes on
-  // extended-statistics and unknown vendor replies.
+  // nothing up. text, when given, receives the notes on extended-statistics
+  // and unknown vendor replies.
   bool processHp1Replies(std::string* text = nullptr);
   bool pumpHp1Replies(std::string* text = nullptr);
 

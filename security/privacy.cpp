@@ -56,9 +56,7 @@ void reportAllDevices(UserInterface& ui, const AllDevicesOutcome& outcome, const
   } else if (outcome.succeeded == outcome.records) {
     ui.messageBox(kAllDevicesAddedText, kInformationCaption, MessageIcon::Information);
   } else if (outcome.succeeded > 0) {
-    std::string text = kSomeDevicesFailedText;
-    for (const std::string& device : outcome.notAdded) text += "\n" + device;
-    ui.messageBox(text, kAttentionCaption, MessageIcon::Warning);
+    ui.messageBox(someDevicesFailedText(outcome.notAdded), kAttentionCaption, MessageIcon::Warning);
   }
   // None joined: nothing is shown.
 }
@@ -90,6 +88,12 @@ void countJoined(KeySetting& keys, const std::vector<const DeviceKeyJob*>& confi
 
 std::string localNetworkSetText(const std::string& name) {
   return composedText(kLocalNetworkSetText, {name});
+}
+
+std::string someDevicesFailedText(const std::vector<std::string>& notAdded) {
+  std::string lines;
+  for (const std::string& device : notAdded) lines += (lines.empty() ? "" : "\n") + device;
+  return composedText(kSomeDevicesFailedText, {lines});
 }
 
 bool checkNetworkNameEntry(UserInterface& ui, const std::string& name) {

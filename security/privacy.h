@@ -25,7 +25,8 @@ inline constexpr char kSetAllDevicesPromptText[] =
     CORVANE_TEXT("Setting the network name on the devices whose password has been entered\n"
     "This may take few seconds....Click on 'Ok' button.");
 inline constexpr char kAllDevicesAddedText[] = CORVANE_TEXT("All Devices are successfully added to the network.");
-inline constexpr char kSomeDevicesFailedText[] = CORVANE_TEXT("Some Devices could not be added to your network.");
+// The part: the devices not added, one a line.
+inline constexpr char kSomeDevicesFailedText[] = CORVANE_TEXT("Some Devices could not be added to your network.\n%1");
 // The parts: the devices that joined, that could not be added, that were not tried ("-": none).
 inline constexpr char kSetAllDevicesCancelledText[] =
     CORVANE_TEXT("Setting the network name was cancelled.\nJoined the network: %1\nCould not be added: %2\n"
@@ -38,6 +39,8 @@ inline constexpr char kAwaitingDevicesStep[] = CORVANE_TEXT("Waiting for the dev
 
 // "Local network set to 'name'".
 std::string localNetworkSetText(const std::string& name);
+// The report of a Set All Devices that added some: the devices not added, "name (MAC)", one a line.
+std::string someDevicesFailedText(const std::vector<std::string>& notAdded);
 
 // The length check, then the character rule; false after their box.
 bool checkNetworkNameEntry(UserInterface& ui, const std::string& name);

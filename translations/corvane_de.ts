@@ -630,8 +630,10 @@ Das kann einige Sekunden dauern. Klicken Sie auf „OK“.</translation>
         <translation>Alle Geräte wurden dem Netzwerk hinzugefügt.</translation>
     </message>
     <message>
-        <source>Some Devices could not be added to your network.</source>
-        <translation>Einige Geräte konnten Ihrem Netzwerk nicht hinzugefügt werden.</translation>
+        <source>Some Devices could not be added to your network.
+%1</source>
+        <translation>Einige Geräte konnten Ihrem Netzwerk nicht hinzugefügt werden.
+%1</translation>
     </message>
     <message>
         <source>The adapter on this computer has not answered yet. Please click again in a few seconds.</source>

@@ -44,9 +44,13 @@ bool installTranslations(QCoreApplication& application, const QString& locale) {
                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(qt);
   auto* own = new QTranslator(&application);
-  if (!own->load(wanted, QStringLiteral("corvane"), QStringLiteral("_"), QStringLiteral(":/i18n"))) return false;
-  QCoreApplication::installTranslator(own);
-  return true;
+  const bool found = own->load(wanted, QStringLiteral("corvane"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+  // Without a catalogue of its own the program speaks English, whose catalogue holds its plural forms.
+  if (found || own->load(QStringLiteral(":/i18n/corvane_en")))
+    QCoreApplication::installTranslator(own);
+  else
+    delete own;
+  return found;
 }
 
 }  // namespace corvane::ui

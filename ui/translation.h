@@ -20,7 +20,8 @@ QString translatedMessage(std::string_view message);
 // Installs the translations for `locale` (a name such as "de_DE"): Qt's own
 // texts (buttons of standard dialogs) and the program's catalogue from the
 // built-in resources. Returns whether the program's catalogue was found;
-// English, the source language, needs none.
+// English, the source language, needs none but for its plural forms, which
+// are loaded also for a language without a catalogue.
 bool installTranslations(QCoreApplication& application, const QString& locale);
 
 }  // namespace corvane::ui

@@ -69,6 +69,10 @@ FilePairDialog::FilePairDialog(const QString& title, Row first, Row second, bool
   layout_ = new QVBoxLayout(this);
   layout_->addLayout(rows);
   layout_->addLayout(buttons);
+  // Row by row: each path, then its Browse button.
+  setTabOrder(firstEdit_, firstBrowse_);
+  setTabOrder(firstBrowse_, secondEdit_);
+  setTabOrder(secondEdit_, secondBrowse_);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -28,10 +28,11 @@ double fullStepLimitMs(const ScanShape& shape, double roundTripMs) {
   return kLocalProbeDeadlineMs + (1 + chunks) * roundTripMs;
 }
 
-double firstListLimitMs(const ScanShape& shape, double roundTripMs, unsigned intervalMs) {
-  // Phase 3 asks the local device for the network's stations, each over the
-  // medium and back (two crossings).
-  return fullStepLimitMs(shape, roundTripMs) + kRateTick * static_cast<double>(intervalMs) + roundTripMs +
+double firstListLimitMs(const ScanShape& shape, double roundTripMs) {
+  // Phase 3 asks the local device for the network's stations and for the
+  // discover list; each station answers over the medium and back (two crossings).
+  constexpr int kLocalRequests = 2;
+  return fullStepLimitMs(shape, roundTripMs) + kLocalRequests * roundTripMs +
          static_cast<double>(shape.stations) * 2 * roundTripMs;
 }
 
@@ -41,12 +42,11 @@ double turboFullStepLimitMs(double roundTripMs) {
 }
 
 double ratePhaseFloorMs(const ScanShape& shape) {
-  return static_cast<double>(1 + shape.stations) * confirmedRequestMs();
+  // Network information, the discover list, a get version to every station.
+  return static_cast<double>(2 + shape.stations) * confirmedRequestMs();
 }
 
-double firstListFloorMs(const ScanShape& shape, unsigned intervalMs) {
-  return fullStepFloorMs(shape) + kRateTick * static_cast<double>(intervalMs) + ratePhaseFloorMs(shape);
-}
+double firstListFloorMs(const ScanShape& shape) { return fullStepFloorMs(shape) + ratePhaseFloorMs(shape); }
 
 double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period) {
   const double interval = intervalMs;

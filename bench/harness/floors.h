@@ -17,7 +17,8 @@ inline constexpr std::size_t kChunkBytes = 1024;
 // ends the tick count), then phase 6 and phase 0 a scan period each, the
 // last tick of phase 0 running phase 1 again.
 inline constexpr int kPhaseTicks = 4;
-// Which tick after the engine starts runs the rate query (phase 3).
+// Which tick after the engine starts runs the rate query (phase 3) when
+// the phases wait for the timer (every cycle after the first).
 inline constexpr int kRateTick = 3;
 
 // One AV request confirmed through the 100 ms wait: the pass's own sleep,
@@ -31,11 +32,13 @@ double blockChunkMs();
 double silentCardMs();
 
 double fullStepFloorMs(const ScanShape& shape);
-// Phase 3 on AV: the network information request, then a get version to every station.
+// Phase 3 on AV: the network information request, the discover list, then
+// a get version to every station.
 double ratePhaseFloorMs(const ScanShape& shape);
-// From the engine's start to the end of the rate phase: the full step, the
-// timer ticks up to phase 3 and the phase's own waits.
-double firstListFloorMs(const ScanShape& shape, unsigned intervalMs);
+// From the engine's start to the end of the rate phase: the full step and
+// the phase's own waits. The first start runs phases 1 to 3 at once,
+// without waiting for the timer.
+double firstListFloorMs(const ScanShape& shape);
 // One scan cycle on a window timer; a tick that outlasts the interval
 // pushes the later ones back by the difference.
 double cycleFloorMs(const ScanShape& shape, unsigned intervalMs, unsigned period);
@@ -49,8 +52,10 @@ inline constexpr double kLocalProbeDeadlineMs = 100;  // cards without an adapte
 // chunks; with more cards the probe's deadline comes first.
 double fullStepLimitMs(const ScanShape& shape, double roundTripMs);
 // From the engine's start to the complete list: the full step's round
-// trips, the timer ticks up to phase 3 and the rate phase's round trips.
-double firstListLimitMs(const ScanShape& shape, double roundTripMs, unsigned intervalMs);
+// trips and the rate phase's: the network information and the discover
+// list from the local adapter, and each station's answer over the medium
+// and back. No timer tick: the first start runs the phases at once.
+double firstListLimitMs(const ScanShape& shape, double roundTripMs);
 // A full step on a Turbo adapter: the probe's deadline (an AV answer could
 // still come and would take precedence), the firmware text and the key.
 double turboFullStepLimitMs(double roundTripMs);

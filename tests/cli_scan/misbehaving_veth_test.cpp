@@ -51,25 +51,19 @@ class WireCount {
       if (macFromBytes(frame + 6) != VethNamespace::kCardMac) return;  // the device's answers
       const std::uint16_t type = static_cast<std::uint16_t>(frame[15] | frame[16] << 8);
       ++requests_[type];
-      // A module read from offset 0 starts a key read.
-      if (type == mme::kMsgReadModule && length >= 28 && (frame[24] | frame[25] | frame[26] | frame[27]) == 0)
-        ++readsStarted_;
     }) > 0) {
     }
   }
   int requests(std::uint16_t type) const { return requests_.count(type) ? requests_.at(type) : 0; }
-  int readsStarted() const { return readsStarted_; }
   void clear() {
     collect();
     requests_.clear();
-    readsStarted_ = 0;
   }
 
  private:
   link::PcapBackend backend_;
   std::unique_ptr<link::RawHandle> handle_;
   std::map<std::uint16_t, int> requests_;
-  int readsStarted_ = 0;
 };
 
 std::vector<std::string> inCard(const VethNamespace& ns, const TempFolder& work, std::vector<std::string> command) {
@@ -87,6 +81,10 @@ TEST(MisbehavingDeviceOverVeth, TheScanEndsWithinTheKeyReadsBoundsAndNoKeyIsSent
   ASSERT_TRUE(wire.ok());
   // Each key read asks for at most the longest block taken (12 chunks) and the retries.
   constexpr int kMostReadsPerKeyRead = 12 + mme::kStepRetries;
+  // One key read in every full step: a scan of one cycle has two (the
+  // engine's start and the cycle's), adding a device one (its start).
+  constexpr int kScanKeyReads = 2;
+  constexpr int kAddKeyReads = 1;
   for (const char* fault : {"repeatLastChunk", "offsetZero", "emptyChunks", "neverDone"}) {
     SCOPED_TRACE(fault);
     TempFolder folder;
@@ -111,9 +109,8 @@ TEST(MisbehavingDeviceOverVeth, TheScanEndsWithinTheKeyReadsBoundsAndNoKeyIsSent
     std::map<std::string, int> rates;
     for (const json& remote : card["remotes"]) rates[remote["mac"]] = remote["rateMbps"];
     EXPECT_EQ(rates, kHomeRates) << "the scan goes on";
-    EXPECT_GE(wire.readsStarted(), 1);
-    EXPECT_LE(wire.requests(mme::kMsgReadModule), wire.readsStarted() * kMostReadsPerKeyRead)
-        << wire.readsStarted() << " key reads";
+    EXPECT_GE(wire.requests(mme::kMsgReadModule), kScanKeyReads);
+    EXPECT_LE(wire.requests(mme::kMsgReadModule), kScanKeyReads * kMostReadsPerKeyRead);
     EXPECT_EQ(wire.requests(mme::kMsgSetKey), 0);
 
     // Without the network's key there is nothing to give a new device.
@@ -125,7 +122,8 @@ TEST(MisbehavingDeviceOverVeth, TheScanEndsWithinTheKeyReadsBoundsAndNoKeyIsSent
     EXPECT_EQ(add.status, 1) << add.out << add.err;
     EXPECT_EQ(add.out.find("Device was added"), std::string::npos) << add.out;
     EXPECT_EQ(wire.requests(mme::kMsgSetKey), 0) << "a key went out that was never read";
-    EXPECT_LE(wire.requests(mme::kMsgReadModule), wire.readsStarted() * kMostReadsPerKeyRead);
+    EXPECT_GE(wire.requests(mme::kMsgReadModule), kAddKeyReads);
+    EXPECT_LE(wire.requests(mme::kMsgReadModule), kAddKeyReads * kMostReadsPerKeyRead);
     EXPECT_EQ(sim.stop(), 0) << sim.err();
   }
 }

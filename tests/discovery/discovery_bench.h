@@ -75,6 +75,12 @@ class DiscoveryRig {
  public:
   DiscoveryRig(link::CaptureBackend& backend, Clock& clock) : link(backend, clock) {}
 
+  // One tick of the scan timer, and the time to the next: the replies of the
+  // tick's requests arrive meanwhile, as they do between a real timer's ticks.
+  void timerTick() {
+    discovery.scanTimerTick();
+    link.clock().sleepMs(discovery.timerIntervalMs());
+  }
   // Runs timer ticks until `fullSteps` full steps have passed.
   void runCycles(int fullSteps) {
     int seen = 0;
@@ -82,7 +88,7 @@ class DiscoveryRig {
       if (phase == kFullStepPhase) ++seen;
       recordNewDevices(database, discovery.currentNetwork());
     };
-    for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) discovery.scanTimerTick();
+    for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) timerTick();
     discovery.services.refreshDeviceViews = nullptr;
   }
 

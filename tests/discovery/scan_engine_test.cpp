@@ -173,7 +173,7 @@ TEST(ScanEngine, StatisticsRepliesGiveEachStationItsLinkToTheLocalAdapter) {
     bench.medium.setRate(kA, kB, c.aToB);
     ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true)) << c.family;
     // Phases 1 to 5: the version query of phase 4 tells which stations are Turbo.
-    for (int tick = 0; tick < 5; ++tick) bench.discovery.scanTimerTick();
+    for (int tick = 0; tick < 5; ++tick) bench.timerTick();
     ASSERT_EQ(bench.discovery.scanPhase(), 6) << c.family;
     bench.medium.setRate(kLocal, kA, c.localToALater);
     ASSERT_TRUE(bench.layer.sendNetworkStatsRequest(0, kBroadcastMac));

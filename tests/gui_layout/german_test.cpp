@@ -2,7 +2,8 @@
 // The German translation: lupdate finds no text of the sources without its
 // German one, the core's texts are found where the GUI shows them, and with
 // German loaded every page and dialog shows German texts, none clipped, with
-// mnemonics still unique.
+// mnemonics still unique. And English, the source language, has the forms
+// of every text with a count.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include "link/capture_setup.h"
 #include "platform/translatable.h"
 #include "qos/qos_page.h"
+#include "security/privacy.h"
 #include "ui/status_line.h"
 #include "ui/translation.h"
 #include "upgrade/adapter_care.h"
@@ -74,30 +76,49 @@ class German : public ::testing::Test {
   }
 };
 
-TEST_F(German, LupdateFindsEveryTextTranslated) {
+// The .ts file as lupdate leaves it after reading the sources, with the
+// options the build's update_translations target gives it; empty when there
+// is no lupdate.
+std::string updatedByLupdate(const std::string& tsFile, const QStringList& moreOptions = {}) {
   const QString lupdate = QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lupdate";
-  if (!std::filesystem::exists(lupdate.toStdString())) GTEST_SKIP() << "no lupdate";
+  if (!std::filesystem::exists(lupdate.toStdString())) return {};
   // A copy: the check must not change the source tree.
   const TempFolder folder;
-  const std::string copy = folder.file("corvane_de.ts");
-  std::filesystem::copy_file(kTsFile, copy);
+  const std::string copy = folder.file(std::filesystem::path(tsFile).filename().string());
+  std::filesystem::copy_file(tsFile, copy);
   // As the build's update_translations target runs it; the include path
   // lets lupdate name each class with its namespace.
   QStringList arguments{"-tr-function-alias", "QT_TR_NOOP+=CORVANE_TEXT", "-locations", "none", "-no-obsolete",
                         "-I", CORVANE_SOURCE_DIR};
+  arguments << moreOptions;
   std::ifstream sources(std::string(CORVANE_BINARY_DIR) + "/translated_sources.txt");
   for (std::string line; std::getline(sources, line);)
     if (!line.empty()) arguments << QString::fromStdString(line);
   arguments << "-ts" << QString::fromStdString(copy);
   QProcess run;
   run.start(lupdate, arguments);
-  ASSERT_TRUE(run.waitForFinished(120'000));
-  ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-  const std::string updated = readText(copy);
+  EXPECT_TRUE(run.waitForFinished(120'000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  return readText(copy);
+}
+
+TEST_F(German, LupdateFindsEveryTextTranslated) {
+  const std::string updated = updatedByLupdate(kTsFile);
+  if (updated.empty()) GTEST_SKIP() << "no lupdate";
   EXPECT_EQ(updated.find("type=\"unfinished\""), std::string::npos) << "texts without German: run the "
                                                                         "update_translations target and translate";
   EXPECT_EQ(updated.find("type=\"vanished\""), std::string::npos);
   EXPECT_EQ(updated, readText(kTsFile)) << "the .ts file is not up to date with the sources";
+}
+
+// English, the source language, needs the forms of every text with a count.
+TEST(English, LupdateFindsEveryPluralFormGiven) {
+  const std::string english = std::string(CORVANE_SOURCE_DIR) + "/translations/corvane_en.ts";
+  const std::string updated = updatedByLupdate(english, {"-pluralonly"});
+  if (updated.empty()) GTEST_SKIP() << "no lupdate";
+  EXPECT_EQ(updated.find("type=\"unfinished\""), std::string::npos) << "a count without its English forms: run the "
+                                                                        "update_translations target and give them";
+  EXPECT_EQ(updated, readText(english)) << "the English .ts file is not up to date with the sources";
 }
 
 // The core's texts are collected under their namespaces; the GUI finds each
@@ -189,6 +210,9 @@ TEST_F(German, TextsComposedAtRunTimeAreGerman) {
     shown.push_back({"status line without permission", line->scanState()->text(),
                      english(link::permissionFixLine(bench.session->permissionAdvice()))});
   }
+  shown.push_back({"Set All Devices, some not added",
+                   ui::translatedMessage(security::someDevicesFailedText({"Device 3 (00:B0:52:5C:A0:03)"})),
+                   english(security::someDevicesFailedText({"Device 3 (00:B0:52:5C:A0:03)"})).section('\n', 0, 0)});
   shown.push_back({"upgrade refused for a chip", ui::translatedMessage(upgrade::unknownUpgradePathText("QCA7000")),
                    english(upgrade::unknownUpgradePathText("QCA7000")).section(" QCA7000", 0, 0)});
   for (const upgrade::CareOutcome outcome :

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <chrono>
 #include <future>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "diagnostics/link_page.h"
+#include "ui/translation.h"
 #include "main_page_bench.h"
 #include "upgrade/adapter_care.h"
 #include "security/keys.h"
@@ -89,6 +91,32 @@ TEST_F(LinkPageTest, RefreshPlotsBothToneMapsWithTheScenariosRatesAndTheCounters
   ASSERT_TRUE(page->savePlot(QString::fromStdString(png)));
   const QImage image(QString::fromStdString(png));
   EXPECT_EQ(image.size(), page->chartView()->size() * page->chartView()->devicePixelRatio());
+}
+
+// A count is shown in its English form, one slot or two slots, whatever
+// language the system asks for that has no catalogue of its own.
+TEST_F(LinkPageTest, CountsAreShownInTheirOwnFormInEnglish) {
+  for (const char* locale : {"en_US", "C", "fr_FR"}) {
+    SCOPED_TRACE(locale);
+    ui::installTranslations(*qApp, locale);
+    choose(kStation);
+    page->refresh();
+    ASSERT_TRUE(waitForReading());
+    const QString rates = page->ratesLabel()->text();
+    const QString state = page->stateLabel()->text();
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+    EXPECT_FALSE(rates.contains("(s)")) << rates.toStdString();
+    EXPECT_FALSE(state.contains("(s)")) << state.toStdString();
+    for (const diagnostics::DirectionQuality* d : {&page->shown().transmit, &page->shown().receive}) {
+      const QString form = QString("%1 tone-map slot%2").arg(d->slotCount).arg(d->slotCount == 1 ? "" : "s");
+      EXPECT_TRUE(rates.contains(form + "\n") || rates.endsWith(form)) << form.toStdString() << " in "
+                                                                       << rates.toStdString();
+    }
+    EXPECT_TRUE(state.contains("Read in 3 exchanges with the local adapter.")) << state.toStdString();
+  }
 }
 
 TEST_F(LinkPageTest, RefreshAndRestartAreRefusedWhileAnotherOperationHoldsTheDeviceLock) {

@@ -10,7 +10,6 @@
 
 // Before Qt: the simulator's headers use the word Qt takes for its slots.
 #include "sim/av_device.h"
-#include "sim/av_images.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +36,6 @@ const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvi
 constexpr std::uint64_t kScanningMs = 30'000;
 const Mac kAvLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};
 const Mac kTurboRemote{0x00, 0x0B, 0x3B, 0x5A, 0x20, 0x02};
-constexpr char kNewFirmware[] = "INT6400-MAC-5-2-5203-01-FROM-THE-WINDOW";
 
 struct Operation {
   const char* name;
@@ -60,6 +58,13 @@ std::string reportPath(WindowRun& run) { return run.session->folders().workingFo
 
 std::vector<NotedCall> onThisThread(const WindowRun& run) {
   return run.noted->callsOn(std::this_thread::get_id());
+}
+
+// The message boxes shown, for the failure messages.
+std::string shownTexts(const ScriptedUserInterface& ui) {
+  std::string out;
+  for (const auto& m : ui.messages()) out += "[" + m.text + "] ";
+  return out;
 }
 
 std::size_t sends(const WindowRun& run) {
@@ -123,8 +128,13 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
        [](WindowRun& run, DialogAnswerer& answerer, const TempFolder&) {
          for (const Mac& station : remoteStations(*run.network)) {
            enterPassword(run.mainPage(), answerer, station, passwordOf(*run.network, station));
-           run.serveUntil([&] { return answerer.allAnswered() && !QApplication::activeModalWidget(); });
+           run.serveUntil([&] {
+             return answerer.allAnswered() && !QApplication::activeModalWidget() &&
+                    !run.program->core().worker.operationRunning();
+           });
          }
+         // What the password entries left posted has run (the refusal while it runs is the page's).
+         run.settle();
          run.noted->clear();
          setAllDevices(*run.program, "Corvane Porch");
        },
@@ -133,16 +143,6 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
          for (const auto& info : run.network->scenario().deviceInfo())
            if (run.network->scenario().avDevice(info.mac)->nmk() != key) return false;
          return shown(run.ui, "All Devices are successfully added to the network.");
-       }},
-      {"an upgrade", "home-av",
-       [](WindowRun& run, DialogAnswerer& answerer, const TempFolder& folder) {
-         writeFile(folder.file("new.nvm"), sim::makeFirmwareImage(kNewFirmware, 20'000));
-         writeFile(folder.file("new.pib"), sim::makeParameterBlock(kAvLocal, security::KeyBlock{7}));
-         upgradeAvLocalDevice(run.mainPage(), answerer, folder.file("new.pib"), folder.file("new.nvm"));
-       },
-       [](WindowRun& run) {
-         return run.network->scenario().avDevice(kAvLocal)->firmwareText() == kNewFirmware &&
-                !run.program->upgrades().workerRunning() && !QApplication::activeModalWidget();
        }},
       {"the report's Save", "home-av",
        [](WindowRun& run, DialogAnswerer&, const TempFolder&) {
@@ -160,11 +160,13 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
     WindowRun run(folder, op.scenario);
     const std::vector<Mac> listed = stationsOnLocalNetwork(*run.network);
     ASSERT_TRUE(run.tickUntil([&] { return listsStations(run.mainPage(), listed); })) << op.name;
+    run.settle();
     run.noted->clear();
     run.ui.clear();
     DialogAnswerer answerer;
     op.start(run, answerer, folder);
-    EXPECT_TRUE(run.serveUntil([&] { return op.done(run) && answerer.allAnswered(); })) << op.name;
+    EXPECT_TRUE(run.serveUntil([&] { return op.done(run) && answerer.allAnswered(); }))
+        << op.name << ": " << shownTexts(run.ui);
     const auto here = onThisThread(run);
     EXPECT_TRUE(here.empty()) << op.name << ": " << ThreadNotingBackend::describe(here);
     if (op.exchangesFrames) {

@@ -80,7 +80,11 @@ class MembershipBench : public Base {
       if (phase == discovery::kFullStepPhase) ++seen;
       discovery::recordNewDevices(this->database, this->discovery.currentNetwork());
     };
-    for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) this->discovery.scanTimerTick();
+    // Each tick followed by the time to the next, in which its requests are answered.
+    for (int tick = 0; seen < fullSteps && tick < 100000; ++tick) {
+      this->discovery.scanTimerTick();
+      this->link.clock().sleepMs(this->discovery.timerIntervalMs());
+    }
     this->discovery.services.refreshDeviceViews = nullptr;
   }
 

@@ -101,7 +101,7 @@ bool simAnswers(link::CaptureBackend& backend) {
     if (!probe.link.enumerateCards() || !probe.link.openAllCards()) return false;
     mme::AvResult confirmation;
     while (clock.nowMs() - start < kSimReadyLimitMs) {
-      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      probe.layer.sendAvRequest(0, mme::kAvLocalAddress, mme::kMsgGetVersion);
       if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation)) return true;
     }
     return false;

@@ -98,7 +98,7 @@ int readAndPrint(CliContext& context, LocalStack& stack, const Mac& station, boo
   diagnostics::LinkQualityRead read;
   {
     std::lock_guard lock(stack.lock);
-    read = diagnostics::readLinkQuality(stack.layer, station);
+    read = diagnostics::readLinkQuality(stack.layer, stack.discovery.currentCard(), station);
   }
   if (!read.ok) {
     context.error("link: " + read.error);

@@ -73,7 +73,7 @@ void DeviceSession::readHp1Parameters() {
   const bool readable = d.localDevice(card).parametersReadable != 0;
   stack_.layer.sendParameterRead(card, stack_.link.cardMac(card), kBroadcastMac,
                                  readable ? kSelectorParameters : kSelectorOther);
-  stack_.layer.pumpHp1Replies();
+  d.pumpReplies();
   if (d.parameterImageCaptured()) d.runFullScanStep();
 }
 

@@ -160,11 +160,12 @@ void LinkPage::refresh() {
   state_->setText(tr("Reading the tone maps of %1...").arg(QString::fromStdString(formatMac(*station))));
   mme::MessageLayer& layer = context_.layer;
   link::DeviceLock& lock = context_.lock;
-  worker_ = std::thread([this, &layer, &lock, mac = *station] {
+  const int card = context_.discovery.currentCard();
+  worker_ = std::thread([this, &layer, &lock, card, mac = *station] {
     LinkQualityRead read;
     {
       std::lock_guard hold(lock);
-      read = readLinkQuality(layer, mac);
+      read = readLinkQuality(layer, card, mac);
     }
     // The page joins this thread before it goes, so `this` outlives the call being queued.
     QMetaObject::invokeMethod(this, [this, read] { showReading(read); }, Qt::QueuedConnection);

@@ -11,17 +11,23 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
 
-// The request's exchange on the current card; the answering frame, or empty.
-std::span<const std::uint8_t> exchange(mme::MessageLayer& layer, std::span<const std::uint8_t> request) {
+// The card the reading is asked on.
+struct OnCard {
+  mme::MessageLayer& layer;
+  int card;
+};
+
+// The request's exchange on the card; the answering frame, or empty.
+std::span<const std::uint8_t> askOnCard(OnCard on, std::span<const std::uint8_t> request) {
   mme::AvResult confirm;
   if (request.empty()) return {};
-  if (!layer.exchange(layer.hooks().currentCard(), request, mme::kConfirmWaitMs, confirm).answered()) return {};
-  return layer.lastConfirmFrame();
+  if (!on.layer.exchange(on.card, request, mme::kConfirmWaitMs, confirm).answered()) return {};
+  return on.layer.lastConfirmFrame();
 }
 
-const Mac& sourceOf(mme::MessageLayer& layer) { return layer.link().cardMac(layer.hooks().currentCard()); }
+const Mac& sourceOf(OnCard on) { return on.layer.link().cardMac(on.card); }
 
-bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
+bool readDirection(OnCard layer, const Mac& station, std::uint16_t type, DirectionQuality& out,
                    int& roundTrips) {
   out = DirectionQuality{};
   out.bitsPerCarrier.assign(mme::kCarrierCount, 0.0);
@@ -30,7 +36,7 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
     Buffer buffer{};
     const std::size_t length = mme::encodeToneMapRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, type,
                                                          station, static_cast<std::uint8_t>(slot));
-    const auto answer = exchange(layer, std::span(buffer.data(), length));
+    const auto answer = askOnCard(layer, std::span(buffer.data(), length));
     mme::ToneMap map;
     if (mme::decodeToneMap(answer, static_cast<std::uint16_t>(type | mme::kConfirmBit), map) != mme::DecodeStatus::Ok ||
         map.status != 0 || map.slot != slot || map.toneMapsInUse == 0)
@@ -55,7 +61,8 @@ bool readDirection(mme::MessageLayer& layer, const Mac& station, std::uint16_t t
 
 }  // namespace
 
-LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station) {
+LinkQualityRead readLinkQuality(mme::MessageLayer& onLayer, int card, const Mac& station) {
+  const OnCard layer{onLayer, card};
   LinkQualityRead read;
   LinkQuality& q = read.quality;
   q.station = station;
@@ -71,7 +78,7 @@ LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station) {
   Buffer buffer{};
   const std::size_t length = mme::encodeLinkStatsRequest(sourceOf(layer), mme::kAvLocalAddress, buffer, station);
   mme::LinkStats stats;
-  if (mme::decodeLinkStats(exchange(layer, std::span(buffer.data(), length)), stats) ==
+  if (mme::decodeLinkStats(askOnCard(layer, std::span(buffer.data(), length)), stats) ==
           mme::DecodeStatus::Ok &&
       stats.status == 0) {
     q.countersRead = true;

@@ -2,7 +2,7 @@
 // The quality of the link between the local adapter and one station: the
 // transmit and receive tone maps (every slot in use, averaged carrier by
 // carrier), the rates they give, and the link's frame and block counters.
-// Asked of the local adapter on the current card; the caller holds the
+// Asked of the local adapter on the card given; the caller holds the
 // device lock for the whole reading.
 #include <cstddef>
 #include <string>
@@ -38,6 +38,6 @@ struct LinkQualityRead {
 };
 
 // Both tone maps are needed; the counters are shown when the adapter gives them.
-LinkQualityRead readLinkQuality(mme::MessageLayer& layer, const Mac& station);
+LinkQualityRead readLinkQuality(mme::MessageLayer& layer, int card, const Mac& station);
 
 }  // namespace corvane::diagnostics

@@ -2,8 +2,9 @@
 #pragma once
 // Device discovery and monitoring: the local device of every card, the
 // remote device tables, the naming of the network and the periodic scan.
-// One object owns all of it; it is the message layer's DiscoveryHooks and
-// the link's frame inspection while it lives.
+// It acts on what the layers below return: the HomePlug 1.0 replies the
+// message layer's pump read, and the frames its own waits and the exchanges
+// took; nothing below calls up into it. Every request it sends names its card.
 //
 // Not thread-safe: everything runs under the DeviceLock. scanTimerTick only
 // tries the lock and skips the tick when somebody else holds it; every
@@ -24,7 +25,7 @@
 #include "discovery/remote_table.h"
 #include "link/adapter_table.h"
 #include "link/device_lock.h"
-#include "mme/discovery_hooks.h"
+#include "mme/hp1_replies.h"
 #include "mme/message_layer.h"
 #include "security/keys.h"
 #include "store/database.h"
@@ -74,11 +75,11 @@ struct LocalTexts {
   std::string firmware;  // AV version text or Turbo firmware text
 };
 
-class Discovery final : public mme::DiscoveryHooks {
+class Discovery final {
  public:
   Discovery(link::Link& link, mme::MessageLayer& layer, store::DeviceDatabase& database,
             link::DeviceLock& lock);
-  ~Discovery() override;
+  ~Discovery();
   Discovery(const Discovery&) = delete;
   Discovery& operator=(const Discovery&) = delete;
 
@@ -90,15 +91,17 @@ class Discovery final : public mme::DiscoveryHooks {
   bool detectAvLocalDevices();
   bool detectTurboLocalDevices();
   bool detectHp1LocalDevices();
-  void inspectFrame(int card, const std::uint8_t* frame, std::size_t length);
+  // Whether the frame, received on the card, was in the local form (a
+  // local device's own answer).
+  bool inspectFrame(int card, const std::uint8_t* frame, std::size_t length);
   void confirmLocalDevice(int card);
-  void captureParameterImage(int card, std::span<const std::uint8_t> frame) override;
+  void captureParameterImage(int card, std::span<const std::uint8_t> frame);
   std::string deviceTypeName(int card) const;
 
   // The current card's remote table.
   RemoteDevice* findRemote(const Mac& mac);
-  void noteStationReply(const Mac& address) override;
-  void takeNetworkStats(std::span<const std::uint8_t> frame) override;
+  void noteStationReply(const Mac& address);
+  void takeNetworkStats(std::span<const std::uint8_t> frame);
   void takeAvStationList(const mme::AvResult& confirmation);
   void takeOtherMakersStations(const std::vector<AvStation>& listed);
   // Stations of the current card named by a station list that have not
@@ -131,7 +134,7 @@ class Discovery final : public mme::DiscoveryHooks {
   void setMissesTillDrop(int misses);
 
   // State.
-  int currentCard() override { return currentCard_; }
+  int currentCard() const { return currentCard_; }
   std::int32_t& currentCardRef() { return currentCard_; }  // what the database loads and saves
   void setCurrentCard(int card);
   bool currentIsAv() const { return currentIsAv_; }
@@ -162,17 +165,33 @@ class Discovery final : public mme::DiscoveryHooks {
   bool recordNetworkPending() const { return recordNetworkOnNextScan_; }
   int confirmDepth() const { return confirmDepth_; }
 
-  // mme::DiscoveryHooks: the HomePlug 1.0 reply pump's handlers.
-  Mac localDeviceMac(int card) override;
-  void storeLocalFirmwareText(const std::string& text) override;
-  void storeHp1KeyWindow(const mme::KeyWindow& window) override;
-  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) override;
-  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) override;
-  void updateStationRate(const Mac& station, std::uint16_t rawRate) override;
-  void refreshMainPage() override;
+  // The HomePlug 1.0 replies: one pass of the message layer's pump (what
+  // waits) or the whole reply period, each reply acted on for the current
+  // card. True when the last frame taken was a reply the layer knows.
+  bool processReplies();
+  bool pumpReplies();
+  // Acts on the replies of a pass as replies for the card: each frame the
+  // pass kept goes through the local-device inspection first.
+  void takeReplies(const mme::Hp1Pass& pass, int card);
+
+  // What the replies give.
+  Mac localDeviceMac(int card) const;
+  void storeLocalFirmwareText(const std::string& text);
+  void storeHp1KeyWindow(const mme::KeyWindow& window);
+  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts);
+  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts);
+  void updateStationRate(const Mac& station, std::uint16_t rawRate);
+  void refreshMainPage();
 
  private:
-  void markAnswered(const Mac& station);
+  void markAnswered(int card, const Mac& station);
+  CardNetwork& network(int card) { return cards_[static_cast<std::size_t>(card)]; }
+  StationContext stationContext(int card) const;
+  void takeLocalVersion(int card, const Mac& source, const mme::Hp1VersionTexts& texts);
+  void takeRemoteVersion(int card, const Mac& source, const mme::Hp1VersionTexts& texts);
+  void takeStationRate(int card, const Mac& station, std::uint16_t rawRate);
+  void takeStationReply(int card, const Mac& address);
+  void takeNetworkStats(int card, std::span<const std::uint8_t> frame);
   void markUnanswered(const Mac& station);
 
   // What one card's probe heard of the HomePlug 1.0 families.
@@ -213,7 +232,10 @@ class Discovery final : public mme::DiscoveryHooks {
   void identifyAvDevice(int card, const mme::AvResult& confirmation);
   bool takeTurboDevice(int card);
   bool takeHp1Device(int card);
-  bool awaitLocalRead(std::uint8_t what);
+  bool awaitLocalRead(int card, std::uint8_t what);
+  bool awaitLocalFormReply(int card, unsigned milliseconds);
+  void noteSetAsideClaims();
+  void takeReply(const mme::Hp1Reply& reply, int card);
   // The card's local device is HomePlug AV: the HomePlug 1.0 replies then carry nothing for it.
   bool avCard(int card) const;
   bool turboCard(int card) const;

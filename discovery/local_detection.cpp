@@ -3,6 +3,7 @@
 // family, with which address, chip and firmware.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "discovery/discovery.h"
 #include "mme/frame_layout.h"
@@ -95,16 +96,15 @@ bool Discovery::detectLocalDevices(unsigned families) {
   probes_ = {};
   for (LocalClaim& claim : claims_) claim = {};
   observingLocalClaims_ = (families & kProbeAv) != 0;
+  layer_.takeSetAside();  // what the exchanges set aside before this detection claims nothing
   for (int card = 0; card < cards; ++card) {
     if (!link_.isOpen(card)) continue;
     link_.dropWaitingFrames(card);
-    currentCard_ = card;
-    if (families & kProbeAv) layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
-    if (families & kProbeTurbo) layer_.sendVendorRequest(kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
+    if (families & kProbeAv) layer_.sendAvRequest(card, mme::kAvLocalAddress, mme::kMsgGetVersion);
+    if (families & kProbeTurbo) layer_.sendVendorRequest(card, kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
     if (families & kProbeHp1) layer_.sendNetworkStatsRequest(card, kBroadcastMac);
     probes_[static_cast<std::size_t>(card)].asked = true;
   }
-  currentCard_ = remembered;
   probing_ = true;
   collectProbeAnswers(link_.clock().nowMs() + kProbeWaitMs, [&] {
     for (std::size_t card = 0; card < probes_.size(); ++card)
@@ -124,19 +124,24 @@ bool Discovery::detectLocalDevices(unsigned families) {
     if (claims_[static_cast<std::size_t>(card)].first != kZeroMac) continue;  // AV
     if (probe.turbo ? takeTurboDevice(card) : probe.hp1 && takeHp1Device(card)) found = true;
   }
-  currentCard_ = remembered;
   return found;
 }
 
-// Frames of every card, each through the probe's classification, until
-// `done` holds or the deadline passes; at most kMaxProbeFrames of them.
+// Frames of every card, each through the local-device inspection and the
+// probe's classification, until `done` holds or the deadline passes; at
+// most kMaxProbeFrames of them.
 void Discovery::collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done) {
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
   for (int taken = 0; taken < kMaxProbeFrames && !done();) {
     std::size_t length = 0;
     if (link_.receiveAnyCard(buffer, length)) {
       ++taken;
-      if (length != 0) classifyProbeAnswer(link_.lastSourceCard(), std::span(buffer.data(), length));
+      if (length == 0) continue;
+      // The inspection may wait for frames of its own: it gets a copy.
+      const std::vector<std::uint8_t> frame(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+      const int card = link_.lastSourceCard();
+      inspectFrame(card, frame.data(), frame.size());
+      classifyProbeAnswer(card, frame);
       if (link_.clock().nowMs() >= deadlineMs) return;
       continue;
     }
@@ -145,7 +150,7 @@ void Discovery::collectProbeAnswers(std::uint64_t deadlineMs, const std::functio
 }
 
 // The HomePlug 1.0 and Turbo answers of a probe. AV answers are the local
-// claims that inspectFrame notes.
+// claims that the inspection notes.
 void Discovery::classifyProbeAnswer(int card, std::span<const std::uint8_t> frame) {
   if (!validCard(card) || !probes_[static_cast<std::size_t>(card)].asked) return;
   ByteReader reader(frame);
@@ -197,17 +202,16 @@ bool Discovery::CardProbe::settled(unsigned families) const {
 // the one that answered the first, so a lost second answer leaves the texts
 // as they were but never the address.
 bool Discovery::identifyAvDevices() {
-  const int remembered = currentCard_;
   bool any = false;
   for (int card = 0; card < kLocalDeviceCount; ++card) {
     LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
     if (claim.first == kZeroMac) continue;
     any = true;
     claim.identified = false;
-    currentCard_ = card;
-    layer_.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+    layer_.sendAvRequest(card, mme::kAvLocalAddress, mme::kMsgGetVersion);
   }
-  currentCard_ = remembered;
+  // What came after the probe's collection ended, read off before the sends, claims the cards too.
+  noteSetAsideClaims();
   if (!any) return false;
   collectProbeAnswers(link_.clock().nowMs() + kProbeWaitMs, [&] {
     return std::all_of(claims_.begin(), claims_.end(),
@@ -243,23 +247,21 @@ bool Discovery::takeTurboDevice(int card) {
   device.parametersReadable = 1;
   device.present = 1;
   device.deviceType = kTypeTurbo;
-  const int remembered = currentCard_;
-  currentCard_ = card;
-  awaitLocalRead(mme::kLocalReadFirmwareText);
-  currentCard_ = remembered;
+  awaitLocalRead(card, mme::kLocalReadFirmwareText);
   localTexts_[static_cast<std::size_t>(card)] = {std::string(), turboFirmwareText_};
   return true;
 }
 
-// Sends the local read on the current card and takes replies until the
-// device's answer was stored or the pump's time is up.
-bool Discovery::awaitLocalRead(std::uint8_t what) {
+// Sends the local read to the card's local device and takes replies (as
+// the card's) until the device's answer was stored or the pump's time is up.
+bool Discovery::awaitLocalRead(int card, std::uint8_t what) {
   localReadStored_ = false;
-  layer_.sendLocalRead(what);
+  const Mac local = localDeviceMac(card);
+  layer_.sendLocalRead(card, local, what);
   const std::uint64_t deadline = link_.clock().nowMs() + mme::kReplyPumpMs;
   // Each pass takes what waits; the passes are bounded by the deadline and a count.
   for (int pass = 0; pass < kMaxProbeFrames && !localReadStored_; ++pass) {
-    layer_.processHp1Replies();
+    takeReplies(layer_.processHp1Replies(local), card);
     if (localReadStored_ || !link_.waitForAnyCard(deadline)) break;
   }
   return localReadStored_;
@@ -280,16 +282,16 @@ bool Discovery::takeHp1Device(int card) {
   return true;
 }
 
-void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
-  if (!validCard(card)) return;
+bool Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
+  if (!validCard(card)) return false;
   noteLocalClaim(card, std::span(frame, length));
   // The probe classifies its answers itself.
-  if (probing_) return;
+  if (probing_) return false;
   ByteReader reader(frame, length);
   const Mac destination = reader.mac();
   const Mac source = reader.mac();
   const std::uint16_t etherType = reader.be16();
-  if (!reader.ok() || (etherType != mme::kEtherTypeHomePlug && etherType != mme::kEtherTypeHomePlugAv)) return;
+  if (!reader.ok() || (etherType != mme::kEtherTypeHomePlug && etherType != mme::kEtherTypeHomePlugAv)) return false;
   reader.u8();  // entry count
   // Past the end of a short frame these read as zero.
   const std::uint8_t entryType = reader.u8();
@@ -298,14 +300,13 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   const std::uint8_t firstData = reader.u8();
 
   // Our own frames say nothing of a device; an AV or Turbo card's device is known from its own messages.
-  if (avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return;
+  if (avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return false;
   const bool localForm = destination == source && destination != kBroadcastMac;
-  if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return;
-  if (localForm) link_.setLocalReplySeen(true);
+  if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return false;
   LocalDevice& device = local_[static_cast<std::size_t>(card)];
   const bool localKind = (entryType == mme::kEntryNetworkStats || entryType == mme::kEntryStatusReply) &&
                          (firstData & kRemoteKindBit) == 0;
-  if (link_.localReplySeen() || localKind) {
+  if (localForm || localKind) {
     device.deviceMac = source;
     device.present = 1;
     if (entryType == mme::kEntryNetworkStats) {
@@ -320,6 +321,7 @@ void Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   if (etherType == mme::kEtherTypeHomePlug && entryType == mme::kEntryParameterRead &&
       entryLength == mme::kParameterReplyLength && firstData == kFirstCopy)
     device.parametersReadable = 1;
+  return localForm;
 }
 
 // A version confirmation to the card from one station, while a detection
@@ -358,9 +360,35 @@ void Discovery::confirmLocalDevice(int card) {
   ++confirmDepth_;
   for (int attempt = 0; attempt < kConfirmAttempts; ++attempt) {
     layer_.sendParameterRead(card, link_.cardMac(card), kBroadcastMac, 0);
-    if (link_.waitLocalReply(card, kConfirmWaitMs + kConfirmWaitStepMs * static_cast<unsigned>(attempt))) break;
+    if (awaitLocalFormReply(card, kConfirmWaitMs + kConfirmWaitStepMs * static_cast<unsigned>(attempt))) break;
   }
   --confirmDepth_;
+}
+
+// Takes the card's frames, each through the inspection, until one in the
+// local form came or the time is up. One frame taken or one wait per pass;
+// bounded by the deadline and a count (a frame already waiting is still
+// looked at when the deadline has just passed).
+bool Discovery::awaitLocalFormReply(int card, unsigned milliseconds) {
+  const std::uint64_t deadline = link_.clock().nowMs() + milliseconds;
+  for (int taken = 0; taken < kMaxProbeFrames;) {
+    if (const link::LastFrame* last = link_.receiveFrame(card)) {
+      ++taken;
+      // The inspection may wait for frames of its own, which replace the last frame: it gets a copy.
+      const std::vector<std::uint8_t> frame(last->bytes.begin(), last->bytes.begin() + last->length);
+      if (inspectFrame(card, frame.data(), frame.size())) return true;
+      if (link_.clock().nowMs() >= deadline) return false;
+      continue;
+    }
+    if (!link_.waitForFrame(card, deadline)) return false;
+  }
+  return false;
+}
+
+// The frames the exchanges set aside since the detection, looked at for
+// claims of the cards' local devices.
+void Discovery::noteSetAsideClaims() {
+  for (const mme::SetAsideFrame& frame : layer_.takeSetAside()) noteLocalClaim(frame.card, frame.bytes);
 }
 
 void Discovery::captureParameterImage(int card, std::span<const std::uint8_t> frame) {

@@ -63,8 +63,8 @@ void Discovery::runFirstCycleAtOnce() {
   if (!localPresent()) return;
   for (const int phase : {1, 2, 3}) {
     runPhaseWork(phase);
-    if (currentIsAv_) layer_.processHp1Replies();
-    else layer_.pumpHp1Replies();
+    if (currentIsAv_) processReplies();
+    else pumpReplies();
   }
 }
 
@@ -86,7 +86,7 @@ void Discovery::scanTimerTick() {
   // A device operation holds the lock: this tick is skipped like a paused one.
   std::unique_lock hold(lock_, std::try_to_lock);
   if (!hold.owns_lock()) return;
-  layer_.processHp1Replies();
+  processReplies();
   if (++tickCount_ >= scanPeriod_) {
     tickCount_ = 0;
     ++scanPhase_;
@@ -126,7 +126,7 @@ void Discovery::runPhaseWork(int phase) {
       queryRates();
       break;
     case 4:
-      layer_.sendVendorRequest(kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
+      layer_.sendVendorRequest(currentCard_, kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
       if (!currentIsTurbo_ && local.parametersReadable) sendParameterRead(kSelectorParameters);
       break;
     case 5:
@@ -147,9 +147,9 @@ void Discovery::queryRates() {
   const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
   if (currentIsTurbo_) {
     // The reply is taken with the others, by the next tick's pass.
-    layer_.sendVendorRequest(localMac, mme::kVendorStationRates, nullptr, 0);
+    layer_.sendVendorRequest(currentCard_, localMac, mme::kVendorStationRates, nullptr, 0);
   } else if (currentIsAv_) {
-    layer_.sendAvRequest(localMac, mme::kMsgNetworkInfo);
+    layer_.sendAvRequest(currentCard_, localMac, mme::kMsgNetworkInfo);
     mme::AvResult confirmation;
     if (layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) {
       takeAvStationList(confirmation);
@@ -193,6 +193,7 @@ bool Discovery::runFullScanStep() {
       return endFullStep(true);
     }
     // A second device that claimed the card meanwhile: its network is nobody's to name.
+    noteSetAsideClaims();
     dropContestedLocalDevices();
     if (localPresent()) nameNetwork(av, record, existed, key);
   }
@@ -244,7 +245,7 @@ bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
     return avNetworkKeyRead_;
   }
   if (turbo) {
-    awaitLocalRead(mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
+    awaitLocalRead(currentCard_, mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
   } else {
     if (!parameterImageCaptured_) return false;
     std::copy_n(parameterImage_.begin() + kImageKeyWindowOffset, hp1KeyWindow_.size(), hp1KeyWindow_.begin());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the HomePlug 1.0 reply pump through a scripted wire: the input's
-// frames arrive on a simulated card and processHp1Replies drains them,
-// handing every reply to hooks that read all they are given.
+// frames arrive on a simulated card and processHp1Replies drains them;
+// every reply it returns is read whole.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,25 +14,24 @@ namespace {
 
 constexpr Mac kCard{0x02, 0, 0, 0, 0, 1};
 
-// Touches every byte and text handed up, so that a span or text reaching
-// past its frame shows.
-struct ReadingHooks : mme::DiscoveryHooks {
+// Touches every byte and text of the replies returned, so that a span or
+// text reaching past its frame shows.
+struct ReplyReader {
   unsigned sink = 0;
   void read(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) sink += b;
   }
   void read(const std::string& text) { read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())); }
-  void storeLocalFirmwareText(const std::string& text) override { read(text); }
-  void storeHp1KeyWindow(const mme::KeyWindow& window) override { read(window); }
-  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& t) override { texts(t); }
-  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& t) override { texts(t); }
-  void updateStationRate(const Mac& station, std::uint16_t raw) override { sink += raw + station[5]; }
-  void takeNetworkStats(std::span<const std::uint8_t> frame) override { read(frame); }
-  void captureParameterImage(int, std::span<const std::uint8_t> frame) override { read(frame); }
-  void texts(const mme::Hp1VersionTexts& t) {
-    read(t.version);
-    read(t.vendor);
-    read(t.product);
+  void read(const mme::Hp1Pass& pass) {
+    for (const mme::Hp1Reply& reply : pass.replies) {
+      read(reply.firmwareText);
+      read(reply.keyWindow);
+      read(reply.texts.version);
+      read(reply.texts.vendor);
+      read(reply.texts.product);
+      for (const auto& [station, raw] : reply.rates) sink += raw + station[5];
+      read(reply.frame);
+    }
   }
 };
 
@@ -41,10 +40,9 @@ struct ReadingHooks : mme::DiscoveryHooks {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::SimulatedLayer simulated;
   mme::MessageLayer& layer = simulated.layer;
-  static ReadingHooks hooks;
+  static ReplyReader reader;
   static bool ready = [] {
     simulated.wire.addInterface("fuzz0", kCard);
-    layer.setHooks(&hooks);
     return true;
   }();
   (void)ready;
@@ -62,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string text;
   // A HomePlug AV frame ends a pass; later passes take the rest.
-  for (int pass = 0; pass <= count; ++pass) layer.processHp1Replies(&text);
+  for (int pass = 0; pass <= count; ++pass) reader.read(layer.processHp1Replies(kZeroMac, &text));
   return 0;
 }

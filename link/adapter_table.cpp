@@ -228,12 +228,7 @@ bool Link::receiveAnyCard(std::span<std::uint8_t> buffer, std::size_t& length) {
   for (int card = 0; card < adapterCount_; ++card) {
     const LastFrame* taken = receiveFrame(card);
     if (!taken) continue;
-    // The inspection may receive further frames (a local device's confirmation
-    // waits), which replace LastFrame: the caller gets the frame taken here.
-    const LastFrame kept = *taken;
-    const LastFrame* frame = &kept;
-    if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
-    localReplySeen_ = false;
+    const LastFrame* frame = taken;
     if (frame->length >= 14) {
       const unsigned etherType = (frame->bytes[12] << 8) | frame->bytes[13];
       if (etherType == kEtherTypeHomePlug || etherType == kEtherTypeHomePlugAv) {
@@ -265,25 +260,6 @@ bool Link::waitForAnyCard(std::uint64_t deadlineMs) {
   for (int card = 0; card < adapterCount_; ++card)
     if (isOpen(card)) captures[count++] = adapterTable_[card].captureHandle->capture.get();
   return waitOn(std::span(captures.data(), count), deadlineMs);
-}
-
-bool Link::waitLocalReply(int card, unsigned milliseconds) {
-  const std::uint64_t deadline = clock_.nowMs() + milliseconds;
-  // One frame taken or one wait per pass; bounded by the deadline (a frame
-  // already waiting is still looked at when the deadline has just passed).
-  for (;;) {
-    if (const LastFrame* frame = receiveFrame(card)) {
-      localReplySeen_ = false;
-      if (inspectFrame) inspectFrame(card, frame->bytes.data(), frame->length);
-      if (localReplySeen_) {
-        localReplySeen_ = false;
-        return true;
-      }
-      if (clock_.nowMs() >= deadline) return false;
-      continue;
-    }
-    if (!waitForFrame(card, deadline)) return false;
-  }
 }
 
 void Link::pauseMs(unsigned milliseconds) {

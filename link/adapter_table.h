@@ -92,9 +92,6 @@ class Link {
   bool waitForFrame(int card, std::uint64_t deadlineMs);
   // The same over the captures of every open card.
   bool waitForAnyCard(std::uint64_t deadlineMs);
-  // Receives on the card, each frame through the local-device inspection,
-  // until the inspection has seen the local device's reply or the time is up.
-  bool waitLocalReply(int card, unsigned milliseconds);
   void pauseMs(unsigned milliseconds);
   // One-shot exchange on two fresh handles without the filter: sends on the
   // first, then takes up to 2 frames from the second within 100 ms (on
@@ -103,10 +100,6 @@ class Link {
   // untouched when nothing was captured.
   bool exchangeOnce(int card, const std::uint8_t* frame, std::size_t length,
                     std::span<std::uint8_t> reply);
-
-  // Set by the local-device inspection (discovery), run on every received
-  // frame with the card it came from. Does nothing until discovery sets it.
-  std::function<void(int card, const std::uint8_t* frame, std::size_t length)> inspectFrame;
 
   int adapterCount() const { return adapterCount_; }
   const AdapterEntry& adapter(int card) const { return adapterTable_[card]; }
@@ -117,8 +110,6 @@ class Link {
   int lastSourceCard() const { return lastSourceCard_; }
   // For receivers that take a card's frames one by one (the AV exchange).
   void noteSourceCard(int card) { lastSourceCard_ = card; }
-  bool localReplySeen() const { return localReplySeen_; }
-  void setLocalReplySeen(bool seen) { localReplySeen_ = seen; }
   OpenFailure openFailure(int card) const { return openFailure_[card]; }
   const std::string& openErrorText(int card) const { return openErrorText_[card]; }
   // The library's warning when the card opened with one; empty otherwise.
@@ -153,7 +144,6 @@ class Link {
   std::vector<CaptureDevice> deviceList_;
   LastFrame lastFrame_;
   int lastSourceCard_ = 0;
-  bool localReplySeen_ = false;
   std::string errorText_;
   std::array<OpenFailure, kMaxCards> openFailure_{};
   std::array<std::string, kMaxCards> openErrorText_;

@@ -23,17 +23,23 @@ bool MessageLayer::takeFrame(int card, std::vector<std::uint8_t>& frame) {
   if (!taken) return false;
   frame.assign(taken->bytes.begin(), taken->bytes.begin() + taken->length);
   link_.noteSourceCard(card);
-  // The inspection may wait for frames of its own, which replace LastFrame: it gets the copy.
-  if (link_.inspectFrame) link_.inspectFrame(card, frame.data(), frame.size());
-  link_.setLocalReplySeen(false);
   return true;
+}
+
+void MessageLayer::setAside(int card, const std::vector<std::uint8_t>& frame) {
+  if (setAside_.size() < kMaxSetAside) setAside_.push_back({card, frame});
+}
+
+std::vector<SetAsideFrame> MessageLayer::takeSetAside() {
+  std::vector<SetAsideFrame> frames;
+  frames.swap(setAside_);
+  return frames;
 }
 
 bool MessageLayer::sendRequest(int card, std::span<const std::uint8_t> request) {
   std::vector<std::uint8_t> stale;
   // Bounded by a count beyond the capture's capacity: a flood cannot hold the caller here.
-  for (int taken = 0; taken < kMaxFramesPerWait && takeFrame(card, stale); ++taken) {
-  }
+  for (int taken = 0; taken < kMaxFramesPerWait && takeFrame(card, stale); ++taken) setAside(card, stale);
   requestCard_ = card;
   request_.assign(request.begin(), request.end());
   return link_.sendFrame(card, request.data(), static_cast<std::uint16_t>(request.size()));
@@ -54,6 +60,7 @@ Exchange MessageLayer::awaitAnswer(unsigned waitMs, AvResult& result, const Exch
           return {ExchangeOutcome::Answered, decoded};
         }
       }
+      setAside(requestCard_, frame);
       if (clock.nowMs() >= deadline) break;
       continue;
     }

@@ -161,14 +161,12 @@ bool MessageLayer::sendNetworkStatsRequest(int card, const Mac& destination) {
   return sendHp1(card, makeNetworkStatsRequest(link_.cardMac(card), destination));
 }
 
-bool MessageLayer::sendLocalRead(std::uint8_t what) {
-  const int card = hooks_->currentCard();
-  return sendHp1(card, makeLocalRead(link_.cardMac(card), hooks_->localDeviceMac(card), what));
+bool MessageLayer::sendLocalRead(int card, const Mac& localDevice, std::uint8_t what) {
+  return sendHp1(card, makeLocalRead(link_.cardMac(card), localDevice, what));
 }
 
-bool MessageLayer::sendVendorRequest(const Mac& destination, std::uint8_t code, const std::uint8_t* data,
+bool MessageLayer::sendVendorRequest(int card, const Mac& destination, std::uint8_t code, const std::uint8_t* data,
                                      std::uint8_t dataLength) {
-  const int card = hooks_->currentCard();
   return sendHp1(card, makeVendorRequest(link_.cardMac(card), destination, code, data, dataLength));
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "mme/discovery_hooks.h"
+#include "mme/hp1_replies.h"
 #include "platform/mac.h"
 
 namespace corvane::mme {

@@ -8,23 +8,15 @@ namespace corvane::mme {
 
 MessageLayer::MessageLayer(link::Link& link) : link_(link) {}
 
-void MessageLayer::setHooks(DiscoveryHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
-
-bool MessageLayer::sendOnCurrentCard(const std::uint8_t* frame, std::size_t length) {
-  return link_.sendFrame(hooks_->currentCard(), frame, static_cast<std::uint16_t>(length));
-}
-
-bool MessageLayer::sendAvFrame(std::span<const std::uint8_t> frame) {
-  return sendRequest(hooks_->currentCard(), frame);
-}
+bool MessageLayer::sendAvFrame(int card, std::span<const std::uint8_t> frame) { return sendRequest(card, frame); }
 
 std::size_t MessageLayer::buildPendingRequest(std::span<std::uint8_t> buffer) {
   return mme::buildPendingRequest(transfer_.pending, buffer);
 }
 
-bool MessageLayer::sendAvRequest(const Mac& destination, std::uint16_t messageType) {
+bool MessageLayer::sendAvRequest(int card, const Mac& destination, std::uint16_t messageType) {
   std::array<std::uint8_t, kAvRequestBufferSize> buffer{};
-  const Mac& source = link_.cardMac(hooks_->currentCard());
+  const Mac& source = link_.cardMac(card);
   std::size_t length = 0;
   if (messageType == kMsgGetVersion) length = encodeGetVersion(source, destination, buffer);
   else if (messageType == kMsgNetworkInfo) length = encodeNetworkInfo(source, destination, buffer);
@@ -32,7 +24,7 @@ bool MessageLayer::sendAvRequest(const Mac& destination, std::uint16_t messageTy
     std::fputs("something wrong in IHAPI_GETVERSION \n", stdout);
     return false;
   }
-  return sendRequest(hooks_->currentCard(), std::span(buffer.data(), length));
+  return sendRequest(card, std::span(buffer.data(), length));
 }
 
 }  // namespace corvane::mme

@@ -5,8 +5,9 @@
 // HomePlug 1.0 reply pump and the AV module transfer engine. One object
 // owns the layer's state (the pending request inside the transfer state),
 // so a test starts from a clean layer. It sends and receives through the
-// Link, waits on the Link's Clock, and reaches discovery only through
-// DiscoveryHooks.
+// Link and waits on the Link's Clock. It knows nothing of discovery above
+// it: every send names its card, and what the layer read it returns (the
+// pump's replies, the frames an exchange set aside).
 //
 // Not thread-safe: callers hold the DeviceLock for every exchange.
 #include <cstddef>
@@ -19,7 +20,7 @@
 #include "link/adapter_table.h"
 #include "mme/av_encoders.h"
 #include "mme/av_result.h"
-#include "mme/discovery_hooks.h"
+#include "mme/hp1_replies.h"
 #include "mme/frame_layout.h"
 #include "mme/link_quality.h"
 #include "mme/transfer_state.h"
@@ -32,6 +33,14 @@ inline constexpr unsigned kReplyPumpMs = 100;
 inline constexpr int kMaxFramesPerWait = 65536;
 // How often a wait that may be stopped asks whether it is.
 inline constexpr unsigned kStopCheckMs = 20;
+// The frames set aside by the exchanges that are kept for takeSetAside.
+inline constexpr std::size_t kMaxSetAside = 64;
+
+// A frame an exchange took that answered nothing, with its card.
+struct SetAsideFrame {
+  int card = 0;
+  std::vector<std::uint8_t> bytes;
+};
 
 enum class ExchangeOutcome {
   Answered,  // the confirmation that answers the request came and was decoded
@@ -60,9 +69,6 @@ class MessageLayer {
   MessageLayer(const MessageLayer&) = delete;
   MessageLayer& operator=(const MessageLayer&) = delete;
 
-  // Discovery's handlers; nullptr restores the ones that do nothing.
-  void setHooks(DiscoveryHooks* hooks);
-  DiscoveryHooks& hooks() { return *hooks_; }
   link::Link& link() { return link_; }
 
   // HomePlug 1.0 / Turbo requests; each returns the result of sendFrame.
@@ -70,17 +76,17 @@ class MessageLayer {
   bool sendParameterRead(int card, const Mac& source, const Mac& destination, std::uint8_t selector);
   // From the card's own address.
   bool sendNetworkStatsRequest(int card, const Mac& destination);
-  // To the current card's local device: 0x20 firmware text, 0x21 network key.
-  bool sendLocalRead(std::uint8_t what);
-  // On the current card; data may be null (the data bytes are then zero).
-  // At most 14 data bytes fit the frame; a longer request is not sent.
-  bool sendVendorRequest(const Mac& destination, std::uint8_t code, const std::uint8_t* data,
+  // To the card's local device: 0x20 firmware text, 0x21 network key.
+  bool sendLocalRead(int card, const Mac& localDevice, std::uint8_t what);
+  // data may be null (the data bytes are then zero). At most 14 data bytes
+  // fit the frame; a longer request is not sent.
+  bool sendVendorRequest(int card, const Mac& destination, std::uint8_t code, const std::uint8_t* data,
                          std::uint8_t dataLength);
 
   // HomePlug AV.
   std::size_t buildPendingRequest(std::span<std::uint8_t> buffer);
-  // Get version (0xA000) or network information (0xA038) on the current card.
-  bool sendAvRequest(const Mac& destination, std::uint16_t messageType);
+  // Get version (0xA000) or network information (0xA038) on the card.
+  bool sendAvRequest(int card, const Mac& destination, std::uint16_t messageType);
   // 0 when decoded, -1 on failure (the status and the error indicator say why).
   int decodeAvMessage(std::span<const std::uint8_t> frame, AvResult& result);
   // The one request/confirmation exchange of every HomePlug AV request:
@@ -89,9 +95,9 @@ class MessageLayer {
   // it; awaitAnswer then waits up to waitMs for the confirmation that
   // answers it (answersRequest in confirm_match.h) and returns the moment it
   // arrives, decoded into result; one that does not decode (too short, say)
-  // is no answer either. Every other frame on the card goes through
-  // the local-device inspection and is dropped; a confirmation that does not
-  // answer never steps a transfer. Both ends are bounded: the wait by its
+  // is no answer either. Every other frame on the card is set aside (see
+  // takeSetAside) and dropped; a confirmation that does not answer never
+  // steps a transfer. Both ends are bounded: the wait by its
   // deadline, the frames taken by a count.
   bool sendRequest(int card, std::span<const std::uint8_t> request);
   Exchange awaitAnswer(unsigned waitMs, AvResult& result, const ExchangeOptions& options = {});
@@ -118,8 +124,12 @@ class MessageLayer {
   // decoders that read the whole answer (tone maps, link statistics).
   std::span<const std::uint8_t> lastConfirmFrame() const { return lastConfirm_; }
 
-  // An AV frame built by the caller, sent on the current card.
-  bool sendAvFrame(std::span<const std::uint8_t> frame);
+  // The frames the exchanges took since the last call that answered
+  // nothing: the first kMaxSetAside of them, for the caller to look at.
+  std::vector<SetAsideFrame> takeSetAside();
+
+  // An AV frame built by the caller, sent on the card.
+  bool sendAvFrame(int card, std::span<const std::uint8_t> frame);
   // The standard discover-list confirmation that answers the request last
   // sent (sendAvFrame), within 100 ms; other frames are dropped.
   bool waitForDiscoverList(std::vector<DiscoveredStation>& stations);
@@ -130,8 +140,10 @@ class MessageLayer {
   // dropped; frames from the card's own address or to another host hand
   // nothing up. text, when given, receives the notes on extended-statistics
   // and unknown vendor replies.
-  bool processHp1Replies(std::string* text = nullptr);
-  bool pumpHp1Replies(std::string* text = nullptr);
+  // localDevice: the card's local device, the only sender whose local read
+  // and station rate replies count.
+  Hp1Pass processHp1Replies(const Mac& localDevice = kZeroMac, std::string* text = nullptr);
+  Hp1Pass pumpHp1Replies(const Mac& localDevice = kZeroMac, std::string* text = nullptr);
 
   // Module transfers. 0, or -1 with a code in the error indicator.
   int startModuleRead(const Mac& source, const Mac& destination, int selector);
@@ -148,14 +160,17 @@ class MessageLayer {
   void clearTransferState() { transfer_ = TransferState{}; }
 
  private:
-  bool sendOnCurrentCard(const std::uint8_t* frame, std::size_t length);
   bool sendHp1(int card, const std::vector<std::uint8_t>& frame);
+  void takeHp1Replies(const Mac& localDevice, std::string* text, Hp1Pass& pass);
   bool meantForCard(std::span<const std::uint8_t> frame) const;
   bool fromCard(std::span<const std::uint8_t> frame) const;
-  bool fromLocalDevice(std::span<const std::uint8_t> frame);
-  bool handleHp1Frame(std::span<const std::uint8_t> frame, bool forUs, std::string* text);
-  bool handleVendorReply(std::span<const std::uint8_t> frame, std::string* text);
-  void handleLocalReadReply(std::span<const std::uint8_t> frame);
+  bool worthInspecting(std::span<const std::uint8_t> frame) const;
+  bool readHp1Frame(std::span<const std::uint8_t> frame, bool forUs, const Mac& localDevice, Hp1Reply& reply,
+                    std::string* text);
+  bool readVendorReply(std::span<const std::uint8_t> frame, const Mac& localDevice, Hp1Reply& reply,
+                       std::string* text);
+  void readLocalReadReply(std::span<const std::uint8_t> frame, Hp1Reply& reply);
+  void setAside(int card, const std::vector<std::uint8_t>& frame);
   void makeHostActionResponse(const AvResult& result, bool decoded);
   bool fromTransferPeer(const AvResult& result) const;
   // Whether a decoded frame is the confirmation of the request last sent.
@@ -168,9 +183,8 @@ class MessageLayer {
   void pendRead(std::uint8_t module, std::uint16_t length, std::uint32_t offset);
 
   link::Link& link_;
-  DiscoveryHooks defaultHooks_;
-  DiscoveryHooks* hooks_ = &defaultHooks_;
   TransferState transfer_;
+  std::vector<SetAsideFrame> setAside_;
   int requestCard_ = -1;
   std::vector<std::uint8_t> request_;  // the AV request last sent, as sent
   std::vector<std::uint8_t> lastConfirm_;

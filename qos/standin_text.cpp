@@ -73,26 +73,10 @@ std::vector<Mac> stationsFromNetworkInfo(const mme::AvResult& confirmation) {
   return stations;
 }
 
-namespace {
-
-// The message layer sends on the card whose stations are asked for.
-class CardHooks final : public mme::DiscoveryHooks {
- public:
-  explicit CardHooks(int card) : card_(card) {}
-  int currentCard() override { return card_; }
-
- private:
-  int card_;
-};
-
-}  // namespace
-
 bool queryNetworkStations(link::Link& link, int card, std::vector<Mac>& stations) {
   mme::MessageLayer layer(link);
-  CardHooks hooks(card);
-  layer.setHooks(&hooks);
   mme::AvResult confirmation;
-  if (!layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgNetworkInfo) ||
+  if (!layer.sendAvRequest(card, mme::kAvLocalAddress, mme::kMsgNetworkInfo) ||
       !layer.waitForConfirm(mme::kMsgNetworkInfo, confirmation) || link.lastSourceCard() != card)
     return false;
   stations = stationsFromNetworkInfo(confirmation);

@@ -302,7 +302,7 @@ int KeySetting::probeDevicePresence(Mac& target, bool learn) {
     // AV stations never send the HomePlug 1.0 reply waited for below, so
     // this probe never counts for them: a get-version answer would come
     // from any station, not from the one whose key was set.
-    case Family::Av: layer_.sendAvRequest(kBroadcastMac, mme::kMsgGetVersion); break;
+    case Family::Av: layer_.sendAvRequest(currentCard(), kBroadcastMac, mme::kMsgGetVersion); break;
   }
   const Mac local = localDeviceMac();
   const std::uint64_t start = link_.clock().nowMs();

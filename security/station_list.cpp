@@ -14,7 +14,7 @@ namespace corvane::security {
 std::optional<std::vector<Mac>> KeySetting::readAvStations() {
   std::unique_lock hold(lock_);
   const Mac local = localDeviceMac();
-  if (!layer_.sendAvRequest(local, mme::kMsgNetworkInfo)) return std::nullopt;
+  if (!layer_.sendAvRequest(currentCard(), local, mme::kMsgNetworkInfo)) return std::nullopt;
   mme::AvResult confirmation;
   if (!layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) return std::nullopt;
   std::vector<Mac> stations;

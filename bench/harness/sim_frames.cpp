@@ -46,9 +46,9 @@ LocalAnswers homeAvLocalAnswers() {
   mme::MessageLayer layer(link);
 
   LocalAnswers answers;
-  layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+  layer.sendAvRequest(0, mme::kAvLocalAddress, mme::kMsgGetVersion);
   answers.getVersion = answerOf(link, clock, mme::kMsgGetVersion | mme::kConfirmBit);
-  layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgNetworkInfo);
+  layer.sendAvRequest(0, mme::kAvLocalAddress, mme::kMsgNetworkInfo);
   answers.networkInfo = answerOf(link, clock, mme::kMsgNetworkInfo | mme::kConfirmBit);
   std::array<std::uint8_t, mme::kAvRequestBufferSize> request{};
   const std::size_t length = mme::encodeReadConfigBlock(link.cardMac(kCard), mme::kAvLocalAddress, request);

@@ -160,6 +160,63 @@ TEST(Hp1Detection, ConfirmationsStartedByConfirmationsStopAtTheBound) {
   EXPECT_EQ(bench.discovery.localDevice(0).present, 1);
 }
 
+// Answers every parameter read with a frame after a delay: in the local
+// form (destination and source both the sender's address) or not.
+class DelayedParameterAnswer final : public link::WireStation {
+ public:
+  DelayedParameterAnswer(unsigned delayMs, bool localForm) : delayMs_(delayMs), localForm_(localForm) {}
+  void onFrame(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) override {
+    if (length < 16 || frame[12] != 0x88 || frame[13] != 0x7B || frame[15] != mme::kEntryParameterRead) return;
+    ++reads;
+    std::vector<std::uint8_t> answer(60, 0);
+    std::copy_n(frame + 6, 6, answer.begin());
+    std::copy_n(localForm_ ? frame + 6 : kLocalMac.data(), 6, answer.begin() + 6);
+    answer[12] = 0x88;
+    answer[13] = 0x7B;
+    answer[14] = 1;
+    answer[15] = mme::kEntryParametersReply;
+    reply(answer, delayMs_);
+  }
+  std::atomic<int> reads{0};
+
+ private:
+  unsigned delayMs_;
+  bool localForm_;
+};
+
+// The confirmation asks up to three times, waiting 50, 54 and 58 ms on its
+// own card, and stops at the first answer in the local form.
+TEST(Hp1Detection, ConfirmationWaitsOnItsCardForAnAnswerInTheLocalForm) {
+  struct Case {
+    const char* what;
+    int answeringCard;
+    unsigned delayMs;
+    bool localForm;
+    int reads;
+  };
+  const Case cases[] = {
+      {"answer in time", 0, 30, true, 1},
+      {"answer after the first wait", 0, 80, true, 2},
+      {"an answer not in the local form", 0, 10, false, 3},
+      {"the answer on the other card", 1, 10, true, 3},
+  };
+  for (const Case& c : cases) {
+    DiscoveryBench bench;
+    bench.addCard(nullptr);
+    bench.addCard(nullptr);
+    auto answering = std::make_shared<DelayedParameterAnswer>(c.delayMs, c.localForm);
+    bench.wire.attach(cardName(c.answeringCard), answering);
+    // The other card's reads are answered by the same station, so that both cards see the frames.
+    if (c.answeringCard != 0) bench.wire.attach(cardName(0), std::make_shared<DelayedParameterAnswer>(c.delayMs, false));
+    bench.link.enumerateCards();
+    bench.link.openAllCards();
+    bench.discovery.confirmLocalDevice(0);
+    const int reads = static_cast<int>(bench.sentOfType(0, mme::kEntryParameterRead).size());
+    EXPECT_EQ(reads, c.reads) << c.what;
+    EXPECT_EQ(bench.discovery.confirmDepth(), 0) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::discovery::testing
 

@@ -147,7 +147,7 @@ TEST(FloodedWaits, ConfirmationBehindABacklogIsTakenWhenItComes) {
   ASSERT_TRUE(bench.discovery.startScanEngine(30, 3, true));  // the card is known to be AV
   HostileFrames noise(1, {kCard, kLocal, {kStation, kStation, kStation}});
   for (int i = 0; i < 5000; ++i) bench.network->wire().inject("sim0", noise.next());
-  ASSERT_TRUE(bench.layer.sendAvRequest(kLocal, mme::kMsgGetVersion));
+  ASSERT_TRUE(bench.layer.sendAvRequest(0, kLocal, mme::kMsgGetVersion));
   mme::AvResult result;
   const std::uint64_t start = bench.clock.nowMs();
   ASSERT_TRUE(bench.layer.waitForConfirm(mme::kMsgGetVersion, result));

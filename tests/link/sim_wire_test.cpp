@@ -154,11 +154,6 @@ TEST(CardDescription, IsCutFromTheLibraryText) {
 TEST_F(SimLink, ReceiveAnyCardTakesTheLowerCardFirst) {
   addCards(2);
   openAll();
-  std::vector<int> inspected;
-  link.inspectFrame = [&](int card, const std::uint8_t*, std::size_t) {
-    inspected.push_back(card);
-    link.setLocalReplySeen(true);
-  };
   wire.inject("sim1", frameOf(kEtherTypeHomePlug, 60, 0x11));
   wire.inject("sim0", frameOf(kEtherTypeHomePlugAv, 70, 0x22));
 
@@ -168,13 +163,10 @@ TEST_F(SimLink, ReceiveAnyCardTakesTheLowerCardFirst) {
   EXPECT_EQ(length, 70u);
   EXPECT_EQ(buffer[20], 0x22);
   EXPECT_EQ(link.lastSourceCard(), 0);
-  EXPECT_EQ(inspected, std::vector<int>{0});
-  EXPECT_FALSE(link.localReplySeen());
 
   ASSERT_TRUE(link.receiveAnyCard(buffer, length));
   EXPECT_EQ(length, 60u);
   EXPECT_EQ(link.lastSourceCard(), 1);
-  EXPECT_EQ(inspected, (std::vector<int>{0, 1}));
   EXPECT_FALSE(link.receiveAnyCard(buffer, length));
 }
 
@@ -206,36 +198,6 @@ TEST_F(SimLink, CaptureSeesTheCardsOwnFramesAndManagementFramesOnly) {
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->length, 61u);
   EXPECT_EQ(link.receiveFrame(0), nullptr);
-}
-
-TEST_F(SimLink, WaitLocalReplyWatchesItsCardUntilTheTimeLimit) {
-  struct Case {
-    const char* what;
-    int card;
-    unsigned delayMs;
-    std::uint8_t marker;
-    bool seen;
-  };
-  constexpr std::uint8_t kReply = 0xAA;
-  const Case cases[] = {
-      {"reply in time", 0, 30, kReply, true},
-      {"reply too late", 0, 80, kReply, false},
-      {"another frame", 0, 10, 0x01, false},
-      {"reply on the other card", 1, 10, kReply, false},
-  };
-  addCards(2);
-  openAll();
-  link.inspectFrame = [&](int, const std::uint8_t* frame, std::size_t length) {
-    if (length > 14 && frame[14] == kReply) link.setLocalReplySeen(true);
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    wire.inject(cardName(c.card), frameOf(kEtherTypeHomePlug, 60, c.marker), c.delayMs);
-    EXPECT_EQ(link.waitLocalReply(0, 50), c.seen);
-    clock.advance(100);  // what one case left on the wire is taken below
-    while (link.receiveFrame(0) || link.receiveFrame(1)) {
-    }
-  }
 }
 
 // On the test clock a wait ends exactly when its frame is delivered, or at

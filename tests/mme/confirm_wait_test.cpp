@@ -108,7 +108,7 @@ class ExchangeTest : public LayerTest {
 };
 
 TEST_F(ExchangeTest, TheAnswerIsTakenTheMomentItArrives) {
-  ASSERT_TRUE(layer.sendAvRequest(kDeviceMac, kMsgGetVersion));
+  ASSERT_TRUE(layer.sendAvRequest(0, kDeviceMac, kMsgGetVersion));
   const std::uint64_t sentAt = clock.nowMs();
   AvResult result;
   ASSERT_TRUE(layer.waitForConfirm(kMsgGetVersion, result));
@@ -119,7 +119,7 @@ TEST_F(ExchangeTest, TheAnswerIsTakenTheMomentItArrives) {
 
 TEST_F(ExchangeTest, WhatDoesNotAnswerIsDroppedAndTheWaitEndsAtItsDeadline) {
   device->latencyMs = kConfirmWaitMs + 50;  // the real answer comes too late
-  ASSERT_TRUE(layer.sendAvRequest(kDeviceMac, kMsgGetVersion));
+  ASSERT_TRUE(layer.sendAvRequest(0, kDeviceMac, kMsgGetVersion));
   const std::uint64_t sentAt = clock.nowMs();
   arrive(avFrame(0xA001, {}, 88, kOtherDevice), 5);
   arrive(avFrame(0xA039, Bytes(20, 0)), 6);
@@ -133,7 +133,7 @@ TEST_F(ExchangeTest, WhatDoesNotAnswerIsDroppedAndTheWaitEndsAtItsDeadline) {
 TEST_F(ExchangeTest, FramesWaitingBeforeTheRequestNeverAnswerIt) {
   wire.detachAll("sim0");
   arrive(avFrame(0xA001, {}, 88));  // a late answer to some earlier request
-  ASSERT_TRUE(layer.sendAvRequest(kDeviceMac, kMsgGetVersion));
+  ASSERT_TRUE(layer.sendAvRequest(0, kDeviceMac, kMsgGetVersion));
   AvResult result;
   EXPECT_FALSE(layer.waitForConfirm(kMsgGetVersion, result));
 }

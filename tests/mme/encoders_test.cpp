@@ -136,10 +136,10 @@ class SendAvRequestTest : public LayerTest {};
 
 TEST_F(SendAvRequestTest, OtherMessageTypesAreNotSent) {
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(layer.sendAvRequest(kAvLocalAddress, kMsgReadModule));
+  EXPECT_FALSE(layer.sendAvRequest(0, kAvLocalAddress, kMsgReadModule));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "something wrong in IHAPI_GETVERSION \n");
   EXPECT_TRUE(sent().empty());
-  EXPECT_TRUE(layer.sendAvRequest(kAvLocalAddress, kMsgGetVersion));
+  EXPECT_TRUE(layer.sendAvRequest(0, kAvLocalAddress, kMsgGetVersion));
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].size(), 64u);
 }

@@ -23,14 +23,12 @@ TEST_F(FramesTest, EveryBuilderProducesItsFixtureByteForByte) {
   }
 }
 
-TEST_F(FramesTest, SendersUseTheCurrentCardAndTheLocalDeviceAddress) {
+TEST_F(FramesTest, SendersUseTheCardTheyNameAndTheLocalDeviceAddress) {
   wire.addInterface("sim1", Mac{0x02, 0, 0, 0, 0, 2});
   link.openAllCards();
-  hooks.card = 1;
-  hooks.localMac = kRemoteMac;
-  ASSERT_TRUE(layer.sendLocalRead(kLocalReadFirmwareText));
-  ASSERT_TRUE(layer.sendVendorRequest(kBroadcastMac, kVendorVersionQuery, nullptr, 1));
-  ASSERT_TRUE(layer.sendAvRequest(kAvLocalAddress, kMsgNetworkInfo));
+  ASSERT_TRUE(layer.sendLocalRead(1, kRemoteMac, kLocalReadFirmwareText));
+  ASSERT_TRUE(layer.sendVendorRequest(1, kBroadcastMac, kVendorVersionQuery, nullptr, 1));
+  ASSERT_TRUE(layer.sendAvRequest(1, kAvLocalAddress, kMsgNetworkInfo));
   const auto frames = wire.sentFrames("sim1");
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0], hex("000487aabbcc 020000000002 887b 01 12 01 20", 272));
@@ -41,9 +39,9 @@ TEST_F(FramesTest, SendersUseTheCurrentCardAndTheLocalDeviceAddress) {
 
 TEST_F(FramesTest, VendorRequestWithMoreDataThanTheFrameHoldsIsNotSent) {
   const std::array<std::uint8_t, 15> data{};
-  EXPECT_FALSE(layer.sendVendorRequest(kBroadcastMac, 0x10, data.data(), 15));
+  EXPECT_FALSE(layer.sendVendorRequest(0, kBroadcastMac, 0x10, data.data(), 15));
   EXPECT_TRUE(sent().empty());
-  EXPECT_TRUE(layer.sendVendorRequest(kBroadcastMac, 0x10, data.data(), 14));
+  EXPECT_TRUE(layer.sendVendorRequest(0, kBroadcastMac, 0x10, data.data(), 14));
 }
 
 // A frame whose byte i is i (from byte 20), with a few bytes set on top.

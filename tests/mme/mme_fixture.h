@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the message-layer tests: hex fixtures, frames of a
-// device, hooks that record what the reply pump hands up, and a layer on a
+// device, a record of the replies the pump returns, and a layer on a
 // simulated wire with a manual clock.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "link/adapter_table.h"
 #include "link/sim_wire.h"
-#include "mme/discovery_hooks.h"
+#include "mme/hp1_replies.h"
 #include "mme/frame_layout.h"
 #include "mme/message_layer.h"
 
@@ -93,8 +93,9 @@ inline Bytes imageHeader(std::uint32_t loadAddress, std::uint32_t imageLength, s
   return header;
 }
 
-struct RecordingHooks : DiscoveryHooks {
-  int card = 0;
+// What the reply pump returned, pass after pass: one name per reply (one
+// "rate" per station of a rate reply) and the values the replies carried.
+struct RecordedReplies {
   Mac localMac = kDeviceMac;
   std::vector<std::string> calls;
   std::string firmwareText;
@@ -103,34 +104,36 @@ struct RecordingHooks : DiscoveryHooks {
   Hp1VersionTexts texts;
   std::vector<std::pair<Mac, std::uint16_t>> rates;
 
-  int currentCard() override { return card; }
-  Mac localDeviceMac(int) override { return localMac; }
-  void storeLocalFirmwareText(const std::string& text) override {
-    calls.push_back("firmware");
-    firmwareText = text;
+  void take(const Hp1Pass& pass) {
+    for (const Hp1Reply& reply : pass.replies) {
+      switch (reply.kind) {
+        case Hp1ReplyKind::FirmwareText:
+          calls.push_back("firmware");
+          firmwareText = reply.firmwareText;
+          break;
+        case Hp1ReplyKind::KeyWindow:
+          calls.push_back("keyWindow");
+          keyWindow = reply.keyWindow;
+          break;
+        case Hp1ReplyKind::LocalVersion:
+        case Hp1ReplyKind::RemoteVersion:
+          calls.push_back(reply.kind == Hp1ReplyKind::LocalVersion ? "localVersion" : "remoteVersion");
+          versionSource = reply.source;
+          texts = reply.texts;
+          break;
+        case Hp1ReplyKind::StationRates:
+          for (const auto& rate : reply.rates) {
+            calls.push_back("rate");
+            rates.push_back(rate);
+          }
+          break;
+        case Hp1ReplyKind::StationReply: calls.push_back("station"); break;
+        case Hp1ReplyKind::NetworkStats: calls.push_back("stats"); break;
+        case Hp1ReplyKind::ParameterImage: calls.push_back("image"); break;
+        case Hp1ReplyKind::Inspect: break;  // for the local-device inspection only
+      }
+    }
   }
-  void storeHp1KeyWindow(const KeyWindow& window) override {
-    calls.push_back("keyWindow");
-    keyWindow = window;
-  }
-  void localVersionReply(const Mac& source, const Hp1VersionTexts& t) override {
-    calls.push_back("localVersion");
-    versionSource = source;
-    texts = t;
-  }
-  void remoteVersionReply(const Mac& source, const Hp1VersionTexts& t) override {
-    calls.push_back("remoteVersion");
-    versionSource = source;
-    texts = t;
-  }
-  void updateStationRate(const Mac& station, std::uint16_t raw) override {
-    calls.push_back("rate");
-    rates.emplace_back(station, raw);
-  }
-  void noteStationReply(const Mac&) override { calls.push_back("station"); }
-  void takeNetworkStats(std::span<const std::uint8_t>) override { calls.push_back("stats"); }
-  void refreshMainPage() override { calls.push_back("refresh"); }
-  void captureParameterImage(int, std::span<const std::uint8_t>) override { calls.push_back("image"); }
 };
 
 // One card "sim0" on a simulated wire; frames the test injects arrive at
@@ -140,16 +143,26 @@ class LayerTest : public ::testing::Test {
   LayerTest() : wire(clock), link(wire, clock), layer(link) {
     wire.addInterface("sim0", kCardMac);
     link.openAllCards();
-    layer.setHooks(&hooks);
   }
   void arrive(const Bytes& frame, unsigned delayMs = 0) { wire.inject("sim0", frame, delayMs); }
+  // One pass of the pump, or its whole period, its replies recorded.
+  bool process(std::string* text = nullptr) {
+    const Hp1Pass pass = layer.processHp1Replies(replies.localMac, text);
+    replies.take(pass);
+    return pass.handled;
+  }
+  bool pump() {
+    const Hp1Pass pass = layer.pumpHp1Replies(replies.localMac);
+    replies.take(pass);
+    return pass.handled;
+  }
   std::vector<Bytes> sent() { return wire.sentFrames("sim0"); }
 
   ManualClock clock;
   link::SimWire wire;
   link::Link link;
   MessageLayer layer;
-  RecordingHooks hooks;
+  RecordedReplies replies;
 };
 
 }  // namespace corvane::mme::testing

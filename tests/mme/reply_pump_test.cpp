@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The HomePlug 1.0 reply pump and what it hands to discovery.
+// The HomePlug 1.0 reply pump and the replies it returns.
 #include <gtest/gtest.h>
 
 #include "mme/hp1_frames.h"
@@ -33,20 +33,20 @@ TEST_F(ReplyPumpTest, VendorReplyWithoutTheReplyBitChangesNothing) {
   Bytes request = versionReply(0x00, 0, 2, 5, "ACME", "Plug");
   request[20] = 0x10;
   arrive(request);
-  layer.processHp1Replies();
-  hooks.calls.clear();
+  process();
+  replies.calls.clear();
   arrive(request);
-  EXPECT_FALSE(layer.processHp1Replies());
-  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_FALSE(process());
+  EXPECT_TRUE(replies.calls.empty());
 }
 
 TEST_F(ReplyPumpTest, OwnStatisticsRequestIsHandledButChangesNothing) {
   arrive(makeNetworkStatsRequest(kCardMac, kBroadcastMac));
-  EXPECT_TRUE(layer.processHp1Replies());
-  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_TRUE(process());
+  EXPECT_TRUE(replies.calls.empty());
   arrive(hp1Frame(kEntryNetworkStats, {0x02}, 80, 0xBB));
-  EXPECT_TRUE(layer.processHp1Replies());
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"stats", "refresh"}));
+  EXPECT_TRUE(process());
+  EXPECT_EQ(replies.calls, std::vector<std::string>{"stats"});
 }
 
 TEST_F(ReplyPumpTest, LastFrameALocalReadReplyGivesFalseThoughTheValueIsStored) {
@@ -55,30 +55,30 @@ TEST_F(ReplyPumpTest, LastFrameALocalReadReplyGivesFalseThoughTheValueIsStored) 
   const std::string text = "1.4.0-build7";
   firmware.insert(firmware.end(), text.begin(), text.end());
   arrive(hp1Frame(kEntryLocalReadReply, firmware, 60, static_cast<int>(text.size())));
-  EXPECT_FALSE(layer.processHp1Replies());
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"station", "firmware"}));
-  EXPECT_EQ(hooks.firmwareText, text);
+  EXPECT_FALSE(process());
+  EXPECT_EQ(replies.calls, (std::vector<std::string>{"station", "firmware"}));
+  EXPECT_EQ(replies.firmwareText, text);
 }
 
 TEST_F(ReplyPumpTest, KeyWindowComesFromByteNineteen) {
   arrive(hp1Frame(kEntryLocalReadReply, hex("21 01 a1a2a3a4a5a6a7a8"), 60, 9));
-  layer.processHp1Replies();
-  EXPECT_EQ(hooks.keyWindow, (KeyWindow{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8}));
+  process();
+  EXPECT_EQ(replies.keyWindow, (KeyWindow{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8}));
   Bytes cut = hp1Frame(kEntryLocalReadReply, hex("21 01 b1b2b3"), 22, 9);
   arrive(cut);
-  hooks.calls.clear();
-  layer.processHp1Replies();
-  EXPECT_TRUE(hooks.calls.empty()) << "a frame without the whole window stores nothing";
+  replies.calls.clear();
+  process();
+  EXPECT_TRUE(replies.calls.empty()) << "a frame without the whole window stores nothing";
 }
 
 TEST_F(ReplyPumpTest, VersionReplyOfTheLocalDevice) {
   arrive(versionReply(0x00, 0, 2, 5, "ACME", ""));
-  EXPECT_TRUE(layer.processHp1Replies());
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"localVersion"});
-  EXPECT_EQ(hooks.versionSource, kDeviceMac);
-  EXPECT_EQ(hooks.texts.version, "Version 2.5");
-  EXPECT_EQ(hooks.texts.vendor, "ACME");
-  EXPECT_EQ(hooks.texts.product, " ");
+  EXPECT_TRUE(process());
+  EXPECT_EQ(replies.calls, std::vector<std::string>{"localVersion"});
+  EXPECT_EQ(replies.versionSource, kDeviceMac);
+  EXPECT_EQ(replies.texts.version, "Version 2.5");
+  EXPECT_EQ(replies.texts.vendor, "ACME");
+  EXPECT_EQ(replies.texts.product, " ");
 }
 
 TEST_F(ReplyPumpTest, VersionReplyOfARemoteDevice) {
@@ -87,22 +87,22 @@ TEST_F(ReplyPumpTest, VersionReplyOfARemoteDevice) {
     const char* version;
   };
   for (const Case& c : {Case{0x15, "Version 1.2"}, Case{0x16, "Version 1.4"}}) {
-    hooks.calls.clear();
+    replies.calls.clear();
     arrive(versionReply(0x01, 1, 9, c.minor, "", "TurboPlug"));
-    EXPECT_TRUE(layer.processHp1Replies());
-    EXPECT_EQ(hooks.calls, std::vector<std::string>{"remoteVersion"});
-    EXPECT_EQ(hooks.texts.version, c.version);
-    EXPECT_EQ(hooks.texts.vendor, " ");
-    EXPECT_EQ(hooks.texts.product, "TurboPlug");
+    EXPECT_TRUE(process());
+    EXPECT_EQ(replies.calls, std::vector<std::string>{"remoteVersion"});
+    EXPECT_EQ(replies.texts.version, c.version);
+    EXPECT_EQ(replies.texts.vendor, " ");
+    EXPECT_EQ(replies.texts.product, "TurboPlug");
   }
 }
 
 TEST_F(ReplyPumpTest, CountedTextsStopAtTheFrameAndTheirField) {
   const std::string longText(100, 'v');
   arrive(versionReply(0x00, 0, 1, 0, longText, "P", 240));
-  layer.processHp1Replies();
-  EXPECT_EQ(hooks.texts.vendor, std::string(79, 'v'));
-  EXPECT_EQ(hooks.texts.product, "P");
+  process();
+  EXPECT_EQ(replies.texts.vendor, std::string(79, 'v'));
+  EXPECT_EQ(replies.texts.product, "P");
 
   // A count that runs past the end of the frame takes only what the frame holds.
   Bytes cut = versionReply(0x00, 0, 1, 0, "", "");
@@ -112,38 +112,38 @@ TEST_F(ReplyPumpTest, CountedTextsStopAtTheFrameAndTheirField) {
   cut[28] = 'B';
   cut[29] = 'C';
   arrive(cut);
-  layer.processHp1Replies();
-  EXPECT_EQ(hooks.texts.vendor, "ABC");
-  EXPECT_EQ(hooks.texts.product, " ");
+  process();
+  EXPECT_EQ(replies.texts.vendor, "ABC");
+  EXPECT_EQ(replies.texts.product, " ");
 }
 
-TEST_F(ReplyPumpTest, StationRatesGoToDiscoveryEntryByEntry) {
+TEST_F(ReplyPumpTest, StationRatesComeEntryByEntry) {
   Bytes body = hex("000487aabbcc 1234 000000000000 000487aabbcd 0208 000000000000 ffffffffffff 9999");
   Bytes frame = vendorReply(0x98, body, 60);
   frame[16] = 3 + 2 * 14;  // two entries stated, a third is in the frame
   arrive(frame);
-  EXPECT_TRUE(layer.processHp1Replies());
-  ASSERT_EQ(hooks.rates.size(), 2u);
-  EXPECT_EQ(hooks.rates[0], std::make_pair(kRemoteMac, std::uint16_t{0x1234}));
-  EXPECT_EQ(hooks.rates[1].second, 0x0208);
+  EXPECT_TRUE(process());
+  ASSERT_EQ(replies.rates.size(), 2u);
+  EXPECT_EQ(replies.rates[0], std::make_pair(kRemoteMac, std::uint16_t{0x1234}));
+  EXPECT_EQ(replies.rates[1].second, 0x0208);
 
-  hooks.rates.clear();
+  replies.rates.clear();
   frame[16] = 3 + 10 * 14;  // more entries stated than the frame holds
   arrive(frame);
-  layer.processHp1Replies();
-  EXPECT_EQ(hooks.rates.size(), 2u);
+  process();
+  EXPECT_EQ(replies.rates.size(), 2u);
 }
 
 TEST_F(ReplyPumpTest, OtherVendorRepliesLeaveANoteInTheTextBuffer) {
   std::string text;
   Bytes extended = vendorReply(0xA3, {});
   arrive(extended);
-  EXPECT_FALSE(layer.processHp1Replies(&text));
+  EXPECT_FALSE(process(&text));
   EXPECT_EQ(text, "Extended Stats response received (0).");
   arrive(vendorReply(0xC4, {}));
-  EXPECT_FALSE(layer.processHp1Replies(&text));
+  EXPECT_FALSE(process(&text));
   EXPECT_EQ(text, "Unknown private response received (0).");
-  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_TRUE(replies.calls.empty());
 }
 
 TEST_F(ReplyPumpTest, EachEntryTypeIsHandledAsItsRowSays) {
@@ -164,10 +164,10 @@ TEST_F(ReplyPumpTest, EachEntryTypeIsHandledAsItsRowSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.type});
-    hooks.calls.clear();
+    replies.calls.clear();
     arrive(hp1Frame(c.type, c.data, 80));
-    EXPECT_EQ(layer.processHp1Replies(), c.handled);
-    EXPECT_EQ(hooks.calls, c.calls);
+    EXPECT_EQ(process(), c.handled);
+    EXPECT_EQ(replies.calls, c.calls);
   }
 }
 
@@ -177,26 +177,26 @@ TEST_F(ReplyPumpTest, AnAvFrameIsDroppedAndThePassGoesOn) {
   arrive(hp1Frame(kEntryParametersReply, {}));
   arrive(avFrame(0xA001, {}, 88));
   arrive(hp1Frame(kEntryParametersReply, {}));
-  EXPECT_TRUE(layer.processHp1Replies());
-  EXPECT_EQ(hooks.calls.size(), 2u);
+  EXPECT_TRUE(process());
+  EXPECT_EQ(replies.calls.size(), 2u);
   arrive(avFrame(0xA001, {}, 88));
-  EXPECT_FALSE(layer.processHp1Replies()) << "the last frame taken was not a reply";
+  EXPECT_FALSE(process()) << "the last frame taken was not a reply";
 }
 
 TEST_F(ReplyPumpTest, PumpRunsOneHundredMillisecondsAndGivesTheLastResult) {
   arrive(hp1Frame(kEntryParametersReply, {}), 30);
   const std::uint64_t start = clock.nowMs();
-  EXPECT_FALSE(layer.pumpHp1Replies()) << "the last pass took nothing";
+  EXPECT_FALSE(pump()) << "the last pass took nothing";
   EXPECT_GE(clock.nowMs() - start, kReplyPumpMs);
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"station"});
+  EXPECT_EQ(replies.calls, std::vector<std::string>{"station"});
   arrive(hp1Frame(kEntryParametersReply, {}), 99);
-  layer.pumpHp1Replies();
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"station", "station"})) << "a reply at the end is still taken";
+  pump();
+  EXPECT_EQ(replies.calls, (std::vector<std::string>{"station", "station"})) << "a reply at the end is still taken";
 }
 
 // Every prefix of every reply: the pump never reads past a frame.
 TEST_F(ReplyPumpTest, EveryPrefixOfEveryReplyIsHandledCleanly) {
-  const Bytes replies[] = {
+  const Bytes frames[] = {
       versionReply(0x00, 0, 2, 5, "ACME", "Plug"),
       vendorReply(0x98, hex("000487aabbcc 1234 000000000000"), 60),
       hp1Frame(kEntryLocalReadReply, hex("20 414243"), 60, 40),
@@ -204,12 +204,12 @@ TEST_F(ReplyPumpTest, EveryPrefixOfEveryReplyIsHandledCleanly) {
       hp1Frame(kEntryNetworkStats, {0x02}, 80, 0xBB),
       hp1Frame(kEntryParameterRead, Bytes(51, 1), 80),
   };
-  for (const Bytes& reply : replies) {
+  for (const Bytes& reply : frames) {
     for (std::size_t cut = 0; cut < reply.size(); ++cut) {
       arrive(Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(cut)));
-      layer.processHp1Replies();
+      process();
       if (cut > 18 && cut < 24 && reply[15] == kEntryLocalReadReply && reply[17] == 0x20) {
-        EXPECT_EQ(hooks.firmwareText, std::string("ABC").substr(0, cut - 18));
+        EXPECT_EQ(replies.firmwareText, std::string("ABC").substr(0, cut - 18));
       }
     }
   }

@@ -258,7 +258,8 @@ bool serveUntil(const std::function<bool()>& done, int limitMs) {
 }
 
 constexpr int kListLimitMs = 30000;
-constexpr int kOperationLimitMs = 120000;
+constexpr int kOperationLimitMs = 60000;
+constexpr int kAttempts = 5;
 
 // Seconds of scanning: CORVANE_BENCH_SECONDS, as for the whole processes.
 int scanningSeconds() {
@@ -318,10 +319,21 @@ const TimedOperation& timedOperation(int index) {
       // 2: Set All Devices
       {"home-av",
        [](WholeWindow& run, test::DialogAnswerer& answerer, const QString&) {
-         for (const Mac& station : test::remoteStations(*run.networkView)) {
-           test::enterPassword(run.mainPage(), answerer, station, test::passwordOf(*run.networkView, station));
-           serveUntil([&] { return answerer.allAnswered() && !QApplication::activeModalWidget(); }, kListLimitMs);
-         }
+         // Each entry again when a scan step held the devices at the click.
+         for (const Mac& station : test::remoteStations(*run.networkView))
+           for (int attempt = 0; attempt < kAttempts; ++attempt) {
+             run.ui.clear();
+             answerer.forget();
+             test::enterPassword(run.mainPage(), answerer, station, test::passwordOf(*run.networkView, station));
+             serveUntil(
+                 [&] {
+                   return (answerer.allAnswered() && !QApplication::activeModalWidget() &&
+                           !run.program->core().worker.operationRunning()) ||
+                          test::shown(run.ui, link::kDeviceBusyText);
+                 },
+                 kListLimitMs);
+             if (!test::shown(run.ui, link::kDeviceBusyText)) break;
+           }
        },
        [](WholeWindow& run, test::DialogAnswerer&, const QString&) { test::setAllDevices(*run.program, "Corvane Porch"); },
        [](WholeWindow& run) {
@@ -363,13 +375,25 @@ void BM_InterfaceThreadDuring(benchmark::State& state) {
     QElapsedTimer clock;
     probe.start();
     clock.start();
-    op.start(run, answerer, folder.path());
-    const bool done = serveUntil([&] { return op.done(run) && answerer.allAnswered(); }, kOperationLimitMs);
+    // A click while the worker holds the devices (a scan step) is refused; the user clicks again.
+    bool done = false;
+    int refusals = 0;
+    for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+      run.ui.clear();
+      answerer.forget();
+      op.start(run, answerer, folder.path());
+      done = serveUntil(
+          [&] { return (op.done(run) && answerer.allAnswered()) || test::shown(run.ui, link::kDeviceBusyText); },
+          kOperationLimitMs);
+      done = done && !test::shown(run.ui, link::kDeviceBusyText);
+      if (!done) ++refusals;
+    }
     const double elapsedMs = clock.nsecsElapsed() / 1e6;
     probe.stop();
     if (!done) return state.SkipWithError("the operation did not take effect");
     state.SetIterationTime(probe.longestBlockMs() / kMsPerSecond);
     state.counters["operation_ms"] = elapsedMs;
+    state.counters["refusals"] = refusals;
     state.counters["target_ms"] = kInterfaceTargetMs;
   }
 }

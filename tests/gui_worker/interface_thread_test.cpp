@@ -133,7 +133,9 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
                     !run.program->core().worker.operationRunning();
            });
          }
-         // What the password entries left posted has run (the refusal while it runs is the page's).
+         // The page shown and what the entries and the Main page's leaving posted has run: a
+         // click while the worker holds the devices is refused.
+         pageNamed<security::PrivacyPage>(*run.program, "Privacy");
          run.settle();
          run.noted->clear();
          setAllDevices(*run.program, "Corvane Porch");

@@ -80,6 +80,8 @@ class DialogAnswerer {
     });
   }
   bool allAnswered() const { return expected_.empty(); }
+  // Drops what is still expected (the dialog was refused before it showed).
+  void forget() { expected_.clear(); }
 
   // The accepting button of a dialog's button box, else accept().
   static void pressOk(QDialog& dialog) {

@@ -65,11 +65,12 @@ std::shared_ptr<OperationControl> DeviceWorker::startOperation(std::string name,
         std::lock_guard stepHold(control->stepMutex_);
         control->stepChanged_ = nullptr;
       }
-      control->finished_.store(true);
       {
         std::lock_guard hold(mutex_);
         operation_.reset();
       }
+      // Only now: whoever sees it finished may start the next operation at once.
+      control->finished_.store(true);
       if (finished) finished();
       notifyState();
     });

@@ -38,6 +38,7 @@ class OperationControl {
   void setStep(std::string step);
   std::string step() const;
   const std::string& name() const { return name_; }
+  // True once the operation has ended and the worker takes the next one.
   bool finished() const { return finished_.load(); }
 
  private:

@@ -34,8 +34,6 @@ namespace {
 
 constexpr int kProbeIntervalMs = 1;
 constexpr double kMsPerSecond = 1000.0;
-constexpr int kScanPeriod = 30;
-constexpr int kMissesTillDrop = 3;
 constexpr int kScanTickLimit = 100000;
 
 enum Operation : int {
@@ -98,7 +96,7 @@ struct PrivacyRun {
     core->worker.run([&] {
       std::lock_guard hold(session.deviceLock());
       discovery::Discovery& discovery = core->discovery;
-      if (!(found = discovery.startScanEngine(kScanPeriod, kMissesTillDrop, true))) return;
+      if (!(found = core->stack.startScanEngine(true))) return;
       bool fullStep = false;
       discovery.services.refreshDeviceViews = [&](int phase) {
         fullStep = fullStep || phase == discovery::kFullStepPhase;

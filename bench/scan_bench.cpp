@@ -120,7 +120,7 @@ double measuredRoundTripMs(link::CaptureBackend& backend) {
     mme::AvResult confirmation;
     for (int i = 0; i < kExchanges; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      probe.layer.sendAvRequest(mme::kAvLocalAddress, mme::kMsgGetVersion);
+      probe.layer.sendAvRequest(0, mme::kAvLocalAddress, mme::kMsgGetVersion);
       if (probe.layer.waitForConfirm(mme::kMsgGetVersion, confirmation))
         times.push_back(secondsSince(start) * kMsPerSecond);
     }

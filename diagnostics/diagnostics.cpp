@@ -59,8 +59,24 @@ std::optional<std::string> Diagnostics::reportText() {
 bool Diagnostics::writeDiagnosticsReport(const std::string& path) {
   std::string text;
   if (!withLockOrTell([&] { text = buildReportText(); })) return false;
+  return writeReportText(path, text);
+}
+
+bool Diagnostics::writeReportText(const std::string& path, const std::string& text) {
   // Passwords are masked and keys left out, so the report needs no owner-only mode.
   return writeFileAtomically(path, text);
+}
+
+std::function<BuiltReport()> Diagnostics::reportJob() const {
+  return [gather = services_.gather, lock = services_.lock, host = host_, when = now()] {
+    BuiltReport built;
+    if (!gather) return built;
+    std::unique_lock<link::DeviceLock> hold;
+    if (lock) hold = std::unique_lock(*lock);
+    ReportInput input = gather();
+    built.text = diagnostics::reportText(input, host, when, &built.hostMacs);
+    return built;
+  };
 }
 
 std::optional<std::string> Diagnostics::chooseReportFile() { return ui_.saveFileDialog(kReportFilter, ""); }
@@ -69,10 +85,25 @@ void Diagnostics::saveReport() {
   if (const std::optional<std::string> path = chooseReportFile()) writeDiagnosticsReport(*path);
 }
 
+namespace {
+
+std::string printPath(const std::string& folder) {
+  return (std::filesystem::path(folder.empty() ? "." : folder) / kPrintFileName).string();
+}
+
+}  // namespace
+
 void Diagnostics::printReport(const std::string& folder) {
-  const std::string path = (std::filesystem::path(folder.empty() ? "." : folder) / kPrintFileName).string();
+  const std::string path = printPath(folder);
   // A report that cannot be written leaves the old file to be printed.
   writeDiagnosticsReport(path);
+  if (ui_.printTextFile(path) == UserInterface::PrintResult::NoPrinter)
+    ui_.messageBox(kInstallPrinterText, kAttentionCaption, MessageIcon::Warning);
+}
+
+void Diagnostics::printReportText(const std::string& folder, const std::string& text) {
+  const std::string path = printPath(folder);
+  writeReportText(path, text);
   if (ui_.printTextFile(path) == UserInterface::PrintResult::NoPrinter)
     ui_.messageBox(kInstallPrinterText, kAttentionCaption, MessageIcon::Warning);
 }

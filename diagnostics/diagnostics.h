@@ -34,6 +34,13 @@ inline const FileFilter kReportFilter{CORVANE_TEXT("Diagnostics report"), "*.TXT
 
 enum class DeleteOutcome { NoSelection, NoRecord, Kept, Deleted, Busy };
 
+// A report built away from the user-interface thread: its whole text and
+// the host MAC list it gave.
+struct BuiltReport {
+  std::string text;
+  std::vector<std::string> hostMacs;
+};
+
 struct DiagnosticsServices {
   // The builder's input as it is now; called with the device lock held.
   std::function<ReportInput()> gather;
@@ -67,6 +74,18 @@ class Diagnostics {
   // Save Report: asks for a file and writes the report there; a file that
   // cannot be written is passed over in silence.
   void saveReport();
+
+  // The report's building as a job for the device worker: it waits for the
+  // device lock there, and uses copies of everything but what `gather`
+  // reads, so it may outlive this object. Then, on this thread:
+  void takeBuiltReport(const BuiltReport& built) { hostMacList_ = built.hostMacs; }
+  std::function<BuiltReport()> reportJob() const;
+  // The text written to `path`; false when it could not be written.
+  static bool writeReportText(const std::string& path, const std::string& text);
+  // The refusal while another operation runs.
+  void tellBusy() { ui_.messageBox(kBusyText, kAttentionCaption, MessageIcon::Warning); }
+  // Print Report with a text built already.
+  void printReportText(const std::string& folder, const std::string& text);
   // Print Report: writes "diagnostics.txt" in the folder and prints it on
   // the default printer, or says that a printer must be installed first.
   void printReport(const std::string& folder);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -111,9 +112,8 @@ void DiagnosticsPage::buildControls() {
   print_ = button(this, tr("&Print Report"), tr("Print the diagnostics report on the default printer"),
                   "printReportButton");
   connect(delete_, &QPushButton::clicked, this, [this] { deleteClicked(); });
-  connect(save_, &QPushButton::clicked, this, [this] { context_.diagnostics.saveReport(); });
-  connect(print_, &QPushButton::clicked, this,
-          [this] { context_.diagnostics.printReport(context_.reportFolder); });
+  connect(save_, &QPushButton::clicked, this, [this] { saveClicked(); });
+  connect(print_, &QPushButton::clicked, this, [this] { printClicked(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -125,8 +125,12 @@ void DiagnosticsPage::buildControls() {
   layout->addWidget(systemList_, 73);
   auto* historyCaption = new QLabel(tr(kHistoryLabel), this);
   historyCaption->setBuddy(historyList_);
+  busy_ = new QLabel(tr("Building the report..."), this);
+  busy_->setObjectName("reportBusy");
+  busy_->setVisible(false);
   layout->addWidget(historyCaption);
   layout->addWidget(historyList_, 88);
+  layout->addWidget(busy_);
   layout->addLayout(buttons);
 }
 
@@ -171,7 +175,60 @@ std::optional<std::string> DiagnosticsPage::selectedRowMacText() const {
   return text;
 }
 
-void DiagnosticsPage::deleteClicked() { context_.diagnostics.deleteHistoryDevice(selectedRowMacText()); }
+void DiagnosticsPage::deleteClicked() {
+  if (building_) return;
+  context_.diagnostics.deleteHistoryDevice(selectedRowMacText());
+}
+
+void DiagnosticsPage::saveClicked() {
+  if (building_) return;
+  if (!context_.worker) {
+    context_.diagnostics.saveReport();
+    return;
+  }
+  const std::optional<std::string> path = context_.diagnostics.chooseReportFile();
+  // A file that cannot be written is passed over in silence, as on this thread.
+  if (path) buildReport([path = *path](const std::string& text) { Diagnostics::writeReportText(path, text); });
+}
+
+void DiagnosticsPage::printClicked() {
+  if (building_) return;
+  if (!context_.worker) {
+    context_.diagnostics.printReport(context_.reportFolder);
+    return;
+  }
+  buildReport([this](const std::string& text) { context_.diagnostics.printReportText(context_.reportFolder, text); });
+}
+
+void DiagnosticsPage::buildReport(std::function<void(const std::string& text)> use) {
+  auto built = std::make_shared<BuiltReport>();
+  const QPointer<DiagnosticsPage> self(this);
+  operation_ = context_.worker->startOperation(
+      tr("Building the diagnostics report").toStdString(),
+      [job = context_.diagnostics.reportJob(), built](app::OperationControl&) { *built = job(); },
+      [self, built, use = std::move(use)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, built, use] {
+              if (!self) return;
+              self->setBuilding(false);
+              self->context_.diagnostics.takeBuiltReport(*built);
+              use(built->text);
+            },
+            Qt::QueuedConnection);
+      });
+  if (!operation_) {
+    context_.diagnostics.tellBusy();
+    return;
+  }
+  setBuilding(true);
+}
+
+void DiagnosticsPage::setBuilding(bool building) {
+  building_ = building;
+  busy_->setVisible(building);
+  for (QPushButton* b : {delete_, save_, print_}) b->setEnabled(!building);
+}
 
 app::PageFactory diagnosticsPageFactory(DiagnosticsPageContext context) {
   return [context](QWidget* parent) -> app::Page* { return new DiagnosticsPage(context, parent); };

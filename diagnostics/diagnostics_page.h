@@ -5,16 +5,22 @@
 // Delete button, and Save Report and Print Report. Automatic scanning is
 // paused while the page is shown, so the lists show the devices as they
 // were when it was opened; every repaint builds them again.
+//
+// Save Report and Print Report build the report on the device worker, with
+// the page's buttons disabled and "Building the report..." shown meanwhile;
+// the file is written and printed here when it is back.
 #include <optional>
 #include <string>
 
 #include "app/auto_scan.h"
+#include "app/device_worker.h"
 #include "app/main_window.h"
 #include "app/page.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/report_sink.h"
 #include "store/preferences.h"
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -32,6 +38,8 @@ struct DiagnosticsPageContext {
   app::AutoScanSwitch& autoScan;
   const store::Preferences& preferences;
   std::string reportFolder;  // where "diagnostics.txt" is written for printing
+  // Builds the report for Save and Print; null: built on this thread.
+  app::DeviceWorker* worker = nullptr;
 };
 
 class DiagnosticsPage final : public app::Page {
@@ -53,6 +61,9 @@ class DiagnosticsPage final : public app::Page {
   QPushButton* deleteButton() const { return delete_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* printButton() const { return print_; }
+  QLabel* busyLabel() const { return busy_; }
+  // A report is being built on the worker.
+  bool buildingReport() const { return building_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,6 +71,11 @@ class DiagnosticsPage final : public app::Page {
  private:
   void buildControls();
   void deleteClicked();
+  void saveClicked();
+  void printClicked();
+  // Builds the report on the worker, then hands its text to `use` here.
+  void buildReport(std::function<void(const std::string& text)> use);
+  void setBuilding(bool building);
 
   DiagnosticsPageContext context_;
   ReportLists shown_;
@@ -70,6 +86,9 @@ class DiagnosticsPage final : public app::Page {
   QPushButton* delete_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* print_ = nullptr;
+  QLabel* busy_ = nullptr;
+  bool building_ = false;
+  std::shared_ptr<app::OperationControl> operation_;
 };
 
 // The Diagnostics tab of the main window; the context's references must

@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QCoreApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -40,6 +42,13 @@ QList<QPointF> pointsOf(const DirectionQuality& d) {
   return points;
 }
 
+// Runs `f` with the page on the user-interface thread unless it is gone by then.
+template <typename F>
+void onPage(const QPointer<LinkPage>& page, F f) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [page, f = std::move(f)] { if (page) f(*page); }, Qt::QueuedConnection);
+}
+
 QValueAxis* makeAxis(const QString& title, double top) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
@@ -54,6 +63,9 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   stations_ = new QComboBox(this);
   stations_->setMinimumContentsLength(32);
   refresh_ = new QPushButton(tr("&Refresh"), this);
+  cancel_ = new QPushButton(tr("&Cancel"), this);
+  cancel_->setToolTip(tr("Stop reading the tone maps"));
+  cancel_->setEnabled(false);
   save_ = new QPushButton(tr("&Save as PNG..."), this);
   save_->setEnabled(false);
   restart_ = new QPushButton(tr("Res&tart"), this);
@@ -67,6 +79,7 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   top->addWidget(new QLabel(tr("Station:"), this));
   top->addWidget(stations_, 1);
   top->addWidget(refresh_);
+  top->addWidget(cancel_);
   top->addWidget(save_);
   top->addWidget(restart_);
   top->addWidget(factory_);
@@ -111,16 +124,16 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   layout->addWidget(state_);
 
   connect(refresh_, &QPushButton::clicked, this, &LinkPage::refresh);
+  connect(cancel_, &QPushButton::clicked, this, &LinkPage::cancelReading);
   connect(save_, &QPushButton::clicked, this, &LinkPage::askSavePlot);
   connect(restart_, &QPushButton::clicked, this, &LinkPage::restartAdapter);
   connect(factory_, &QPushButton::clicked, this, &LinkPage::restoreFactorySettings);
 }
 
-LinkPage::~LinkPage() { joinWorker(); }
-
-void LinkPage::joinWorker() {
-  // The worker never waits for this thread, so joining cannot deadlock.
-  if (worker_.joinable()) worker_.join();
+// The operations use only the context's parts, never the page: a reading
+// under way is asked to stop and its result is dropped.
+LinkPage::~LinkPage() {
+  if (operation_) operation_->requestCancel();
 }
 
 void LinkPage::onActivated() { fillStations(); }
@@ -148,7 +161,7 @@ void LinkPage::fillStations() {
 
 void LinkPage::refresh() {
   const std::optional<Mac> station = parseMac(stations_->currentData().toString().toStdString());
-  if (running_.load()) return;  // Refresh is disabled while reading; a queued click changes nothing
+  if (running_) return;  // Refresh is disabled while reading; a queued click changes nothing
   if (!station) {
     context_.ui.messageBox(tr("Choose a station first. Stations appear here once a scan has listed them.")
                                .toStdString(),
@@ -156,39 +169,56 @@ void LinkPage::refresh() {
     return;
   }
   if (!mayStartWorker()) return;
-  setWorking(true);
-  state_->setText(tr("Reading the tone maps of %1...").arg(QString::fromStdString(formatMac(*station))));
+  const QString mac = QString::fromStdString(formatMac(*station));
   mme::MessageLayer& layer = context_.layer;
   link::DeviceLock& lock = context_.lock;
-  const int card = context_.discovery.currentCard();
-  worker_ = std::thread([this, &layer, &lock, card, mac = *station] {
-    LinkQualityRead read;
-    {
-      std::lock_guard hold(lock);
-      read = readLinkQuality(layer, card, mac);
-    }
-    // The page joins this thread before it goes, so `this` outlives the call being queued.
-    QMetaObject::invokeMethod(this, [this, read] { showReading(read); }, Qt::QueuedConnection);
-  });
+  auto read = std::make_shared<LinkQualityRead>();
+  const QPointer<LinkPage> self(this);
+  operation_ = context_.worker.startOperation(
+      tr("Reading the tone maps of %1").arg(mac).toStdString(),
+      [&layer, &lock, &discovery = context_.discovery, station = *station, read](app::OperationControl& control) {
+        std::lock_guard hold(lock);
+        // Discovery's state is the worker's: the card is read here.
+        *read = readLinkQuality(layer, discovery.currentCard(), station,
+                                [&control] { return control.cancelRequested(); });
+      },
+      [self, read] { onPage(self, [read](LinkPage& page) { page.showReading(*read); }); });
+  if (!operation_) {
+    refuseBusy();
+    return;
+  }
+  setWorking(true, true);
+  state_->setText(tr("Reading the tone maps of %1...").arg(mac));
 }
 
+void LinkPage::cancelReading() {
+  if (!running_ || !operation_ || !cancel_->isEnabled()) return;
+  operation_->requestCancel();
+  cancel_->setEnabled(false);
+  state_->setText(tr("Cancelling the reading..."));
+}
+
+void LinkPage::refuseBusy() { context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning); }
+
 bool LinkPage::mayStartWorker() {
-  if (running_.load()) return false;
-  {
-    // Only tried here: a worker holding the lock may be waiting for this thread.
-    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-    if (!hold.owns_lock()) {
-      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
-      return false;
-    }
+  if (running_) return false;
+  if (context_.worker.operationRunning()) {
+    refuseBusy();
+    return false;
   }
-  joinWorker();
+  // Only tried here: whoever holds the lock may be waiting for this thread.
+  std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    refuseBusy();
+    return false;
+  }
   return true;
 }
 
-void LinkPage::setWorking(bool working) {
+void LinkPage::setWorking(bool working, bool cancellable) {
   running_ = working;
   for (QPushButton* button : {refresh_, restart_, factory_}) button->setEnabled(!working);
+  cancel_->setEnabled(working && cancellable);
 }
 
 void LinkPage::restartAdapter() {
@@ -202,7 +232,7 @@ void LinkPage::restartAdapter() {
 }
 
 void LinkPage::restoreFactorySettings() {
-  if (running_.load()) return;
+  if (running_) return;
   const MessageAnswer answer = context_.ui.messageBox(
       tr("The local adapter leaves your private network and returns to the public factory network "
          "\"HomePlugAV\". Adapters that stay on your private network no longer reach it.\n\n"
@@ -217,33 +247,48 @@ void LinkPage::restoreFactorySettings() {
 }
 
 void LinkPage::runCare(const QString& what, const QString& doing, CareFn care) {
-  if (running_.load()) return;
-  upgrade::LocalTarget local;
-  {
-    // Discovery's state is read under the lock, which is only tried here.
-    std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-    if (!hold.owns_lock()) {
-      context_.ui.messageBox(link::kDeviceBusyText, "Attention!", MessageIcon::Warning);
-      return;
-    }
-    const upgrade::DiscoveryLocalDevice device(context_.discovery);
-    if (device.currentFamily() != upgrade::LocalFamily::Av) {
-      context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(), "Information",
-                             MessageIcon::Information);
-      return;
-    }
-    local = upgrade::snapshotTarget(device);
+  if (!mayStartWorker()) return;
+  // Discovery's state is the worker's: the local adapter is looked at there.
+  struct Care {
+    bool av = false;
+    upgrade::CareResult result;
+  };
+  auto done = std::make_shared<Care>();
+  const QPointer<LinkPage> self(this);
+  discovery::Discovery& discovery = context_.discovery;
+  operation_ = context_.worker.startOperation(
+      doing.toStdString(),
+      [services = upgrade::UpgradeServices(context_.layer, context_.lock, context_.ui,
+                                           context_.workingFolder.toStdString()),
+       care = std::move(care), &discovery, done](app::OperationControl&) {
+        upgrade::LocalTarget local;
+        {
+          std::lock_guard hold(services.deviceLock);
+          const upgrade::DiscoveryLocalDevice device(discovery);
+          done->av = device.currentFamily() == upgrade::LocalFamily::Av;
+          local = upgrade::snapshotTarget(device);
+        }
+        if (done->av) done->result = care(services, local);
+      },
+      [self, what, done] {
+        onPage(self, [what, done](LinkPage& page) {
+          if (done->av) {
+            page.showCare(what, done->result);
+            return;
+          }
+          page.setWorking(false);
+          page.state_->setText(tr("No HomePlug AV adapter is connected to this card."));
+          page.context_.ui.messageBox(tr("No HomePlug AV adapter is connected to this card.").toStdString(),
+                                      "Information", MessageIcon::Information);
+          emit page.careShown(false);
+        });
+      });
+  if (!operation_) {
+    refuseBusy();
+    return;
   }
-  joinWorker();
   setWorking(true);
   state_->setText(doing);
-  worker_ = std::thread([this, what, care = std::move(care), local] {
-    const upgrade::UpgradeServices services(context_.layer, context_.lock, context_.ui,
-                                            context_.workingFolder.toStdString());
-    const upgrade::CareResult result = care(services, local);
-    // The page joins this thread before it goes, so `this` outlives the call being queued.
-    QMetaObject::invokeMethod(this, [this, what, result] { showCare(what, result); }, Qt::QueuedConnection);
-  });
 }
 
 void LinkPage::showCare(const QString& what, const upgrade::CareResult& result) {
@@ -259,6 +304,11 @@ void LinkPage::showCare(const QString& what, const upgrade::CareResult& result) 
 
 void LinkPage::showReading(const LinkQualityRead& read) {
   setWorking(false);
+  if (read.stopped) {
+    state_->setText(tr("Reading cancelled."));
+    emit readingShown(false);
+    return;
+  }
   if (!read.ok) {
     state_->setText(QString::fromStdString(read.error));
     emit readingShown(false);

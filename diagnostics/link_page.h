@@ -6,16 +6,17 @@
 // none is chosen) and Factory Settings (the local adapter, after asking).
 //
 // Refresh never blocks the window: the user-interface thread only tries the
-// device lock (and refuses while another operation runs); the reading runs
-// on a worker thread of its own that holds the lock for its exchanges and
-// hands the result back by a queued call. Restart and Factory Settings run
-// on the same worker; they take the lock for each of their exchanges.
+// device lock (and refuses while another operation runs or holds it); the
+// reading is an operation on the device worker that holds the lock for its
+// exchanges and hands the result back by a queued call. Cancel stops it at
+// its next exchange. Restart and Factory Settings are operations there too;
+// they take the lock for each of their exchanges and run to their end.
 #include <QString>
-#include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "app/device_worker.h"
 #include "app/page.h"
 #include "diagnostics/link_quality.h"
 #include "discovery/discovery.h"
@@ -42,6 +43,7 @@ struct LinkPageContext {
   link::DeviceLock& lock;
   UserInterface& ui;
   QString workingFolder;  // where Save as PNG suggests the file
+  app::DeviceWorker& worker;
 };
 
 class LinkPage final : public app::Page {
@@ -59,9 +61,12 @@ class LinkPage final : public app::Page {
   bool savePlot(const QString& path);
   void restartAdapter();
   void restoreFactorySettings();
+  // Stops the reading under way; the page shows that it was cancelled.
+  void cancelReading();
 
   QComboBox* stations() const { return stations_; }
   QPushButton* refreshButton() const { return refresh_; }
+  QPushButton* cancelButton() const { return cancel_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* restartButton() const { return restart_; }
   QPushButton* factoryButton() const { return factory_; }
@@ -71,7 +76,8 @@ class LinkPage final : public app::Page {
   QLabel* ratesLabel() const { return rates_; }
   QLabel* stateLabel() const { return state_; }
   QTreeWidget* counters() const { return counters_; }
-  bool reading() const { return running_.load(); }
+  // A reading, restart or factory reset of this page runs.
+  bool reading() const { return running_; }
   const LinkQuality& shown() const { return shown_; }
 
  signals:
@@ -84,10 +90,10 @@ class LinkPage final : public app::Page {
   void showReading(const LinkQualityRead& read);
   void showCounters(const LinkQuality& quality);
   void askSavePlot();
-  void joinWorker();
-  // False after the refusal when the worker is busy or the device lock is held.
+  // False after the refusal when an operation runs or the device lock is held.
   bool mayStartWorker();
-  void setWorking(bool working);
+  void refuseBusy();
+  void setWorking(bool working, bool cancellable = false);
   using CareFn = std::function<upgrade::CareResult(const upgrade::UpgradeServices&, const upgrade::LocalTarget&)>;
   // Runs `care` on the worker for the current card's AV adapter, `doing` shown
   // meanwhile, and shows its outcome under the name `what`.
@@ -97,6 +103,7 @@ class LinkPage final : public app::Page {
   LinkPageContext context_;
   QComboBox* stations_ = nullptr;
   QPushButton* refresh_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* restart_ = nullptr;
   QPushButton* factory_ = nullptr;
@@ -109,8 +116,8 @@ class LinkPage final : public app::Page {
   QLineSeries* receive_ = nullptr;
   LinkQuality shown_;
 
-  std::thread worker_;
-  std::atomic<bool> running_{false};  // a reading is under way on worker_
+  std::shared_ptr<app::OperationControl> operation_;  // the page's last operation
+  bool running_ = false;                               // it has not been shown yet
 };
 
 using LinkPageFactory = std::function<app::Page*(QWidget* parent)>;

@@ -11,17 +11,21 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, mme::kAvRequestBufferSize>;
 
-// The card the reading is asked on.
+// The card the reading is asked on, and its stop request.
 struct OnCard {
   mme::MessageLayer& layer;
   int card;
+  const StopFn& stop;
 };
 
-// The request's exchange on the card; the answering frame, or empty.
+// The request's exchange on the card; the answering frame, or empty (also
+// when a stop request ended the wait, or came before it).
 std::span<const std::uint8_t> askOnCard(OnCard on, std::span<const std::uint8_t> request) {
   mme::AvResult confirm;
-  if (request.empty()) return {};
-  if (!on.layer.exchange(on.card, request, mme::kConfirmWaitMs, confirm).answered()) return {};
+  if (request.empty() || (on.stop && on.stop())) return {};
+  mme::ExchangeOptions options;
+  options.stopRequested = on.stop;
+  if (!on.layer.exchange(on.card, request, mme::kConfirmWaitMs, confirm, options).answered()) return {};
   return on.layer.lastConfirmFrame();
 }
 
@@ -61,17 +65,24 @@ bool readDirection(OnCard layer, const Mac& station, std::uint16_t type, Directi
 
 }  // namespace
 
-LinkQualityRead readLinkQuality(mme::MessageLayer& onLayer, int card, const Mac& station) {
-  const OnCard layer{onLayer, card};
+LinkQualityRead readLinkQuality(mme::MessageLayer& onLayer, int card, const Mac& station,
+                                const StopFn& stopRequested) {
+  const OnCard layer{onLayer, card, stopRequested};
   LinkQualityRead read;
   LinkQuality& q = read.quality;
   q.station = station;
+  auto stopped = [&] {
+    read.stopped = stopRequested && stopRequested();
+    return read.stopped;
+  };
   if (!readDirection(layer, station, mme::kMsgToneMapTx, q.transmit, q.roundTrips)) {
+    if (stopped()) return read;
     read.error = "The local adapter gave no transmit tone map for " + formatMac(station) +
                  ". Is the station on the same network, and is it on?";
     return read;
   }
   if (!readDirection(layer, station, mme::kMsgToneMapRx, q.receive, q.roundTrips)) {
+    if (stopped()) return read;
     read.error = "The local adapter gave no receive tone map for " + formatMac(station) + ".";
     return read;
   }
@@ -85,6 +96,7 @@ LinkQualityRead readLinkQuality(mme::MessageLayer& onLayer, int card, const Mac&
     q.counters = stats.counters;
     ++q.roundTrips;
   }
+  if (stopped()) return read;
   read.ok = true;
   return read;
 }

@@ -5,6 +5,7 @@
 // Asked of the local adapter on the card given; the caller holds the
 // device lock for the whole reading.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,16 @@ struct LinkQuality {
 // What went wrong, as a sentence for the user; empty on success.
 struct LinkQualityRead {
   bool ok = false;
+  bool stopped = false;  // a stop request ended it; no error, nothing read
   std::string error;
   LinkQuality quality;
 };
 
+// Asked before each exchange and during its wait; true stops the reading.
+using StopFn = std::function<bool()>;
+
 // Both tone maps are needed; the counters are shown when the adapter gives them.
-LinkQualityRead readLinkQuality(mme::MessageLayer& layer, int card, const Mac& station);
+LinkQualityRead readLinkQuality(mme::MessageLayer& layer, int card, const Mac& station,
+                                const StopFn& stopRequested = {});
 
 }  // namespace corvane::diagnostics

@@ -1,304 +1,180 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Device discovery and monitoring: the local device of every card, the
-// remote device tables, the naming of the network and the periodic scan.
-// It acts on what the layers below return: the HomePlug 1.0 replies the
-// message layer's pump read, and the frames its own waits and the exchanges
-// took; nothing below calls up into it. Every request it sends names its card.
+// Device discovery and monitoring, as one object over its parts:
+//   CardTable        the eight cards' local devices, the current card and
+//                    each card's network and remote table (card_table.h);
+//   LocalDetection   local-device detection and frame inspection
+//                    (local_detection.h);
+//   NetworkIdentity  the key and name of the current card's network
+//                    (network_identification.h);
+//   ReplyActions     what the HomePlug 1.0 replies change (reply_actions.h);
+//   ScanEngine       the timer's phases and the full step (scan_engine.h).
+// Discovery keeps the interface its callers have always used and hands
+// every call to the part that owns it; callers may use the parts directly.
+// It acts on what the layers below return (the pump's replies, the frames
+// its own waits and the exchanges took); nothing below calls up into it.
+// Every request it sends names its card.
 //
 // Not thread-safe: everything runs under the DeviceLock. scanTimerTick only
 // tries the lock and skips the tick when somebody else holds it; every
 // other entry point expects its caller to hold the lock.
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <span>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
-#include "discovery/local_device.h"
+#include "discovery/card_table.h"
+#include "discovery/discovery_services.h"
+#include "discovery/local_detection.h"
 #include "discovery/network_identification.h"
 #include "discovery/record_new_devices.h"
 #include "discovery/remote_records.h"
 #include "discovery/remote_table.h"
+#include "discovery/reply_actions.h"
+#include "discovery/scan_engine.h"
 #include "link/adapter_table.h"
 #include "link/device_lock.h"
-#include "mme/hp1_replies.h"
 #include "mme/message_layer.h"
 #include "security/keys.h"
 #include "store/database.h"
 
 namespace corvane::discovery {
 
-inline constexpr std::size_t kParameterImageSize = 50;
-using ParameterImage = std::array<std::uint8_t, kParameterImageSize>;
-
-// Confirmations started from inside a running confirmation's waits go at
-// most this deep, so a flood of statistics replies cannot grow the stack.
-inline constexpr int kMaxConfirmNesting = 2;
-
-inline constexpr std::uint16_t kDefaultScanPeriod = 30;
-inline constexpr int kFullStepPhase = 7;
-inline constexpr char kScanLogFileName[] = "scan.log";
-inline constexpr int kScanLogLevel = 20;  // diagnostics level that keeps scan.log
-
-// What the layers above supply. Every unset handler does nothing; an unset
-// tickMayRun lets every tick run.
-struct DiscoveryServices {
-  // The Main page's refresh, with the scan phase it comes from.
-  std::function<void(int phase)> refreshDeviceViews;
-  std::function<void()> networkChangeRefresh;
-  // The firmware upgrade button: enabled when an AV or Turbo local device is found.
-  std::function<void(bool enabled)> enableUpgradeButton;
-  // The parameter log: kind 1 for a second copy, 0 otherwise.
-  std::function<void(int kind, std::span<const std::uint8_t> image)> appendParameterLog;
-  // The automatic-scanning switch.
-  std::function<bool()> tickMayRun;
-  std::function<void()> clearForceScan;
-  std::function<void(bool on)> setAutoScan;
-  // The scan timer started (with its interval) or stopped.
-  std::function<void(bool running, unsigned intervalMs)> timerChanged;
-};
-
-struct ScanSettings {
-  int diagnosticsLevel = 0;
-  std::string workingFolder;  // where scan.log goes
-  // The first start asks for the stations and their rates at once instead of on the timer's ticks.
-  bool firstListAtOnce = true;
-};
-
-// What the last detection learnt of each card's local device, for display.
-struct LocalTexts {
-  std::string chip;      // AV chip name
-  std::string firmware;  // AV version text or Turbo firmware text
-};
-
 class Discovery final {
  public:
   Discovery(link::Link& link, mme::MessageLayer& layer, store::DeviceDatabase& database,
             link::DeviceLock& lock);
-  ~Discovery();
   Discovery(const Discovery&) = delete;
   Discovery& operator=(const Discovery&) = delete;
 
   DiscoveryServices services;
   ScanSettings settings;
 
+  // The parts.
+  const CardTable& table() const { return table_; }
+  CardTable& table() { return table_; }
+  LocalDetection& detection() { return detection_; }
+  NetworkIdentity& identity() { return identity_; }
+  ScanEngine& engine() { return engine_; }
+
   // Local detection.
-  void clearLocalPresence();
-  bool detectAvLocalDevices();
-  bool detectTurboLocalDevices();
-  bool detectHp1LocalDevices();
+  void clearLocalPresence() { table_.clearLocalPresence(); }
+  bool detectAvLocalDevices() { return detection_.detectOnly(LocalDetection::kProbeAv); }
+  bool detectTurboLocalDevices() { return detection_.detectOnly(LocalDetection::kProbeTurbo); }
+  bool detectHp1LocalDevices() { return detection_.detectOnly(LocalDetection::kProbeHp1); }
   // Whether the frame, received on the card, was in the local form (a
   // local device's own answer).
-  bool inspectFrame(int card, const std::uint8_t* frame, std::size_t length);
-  void confirmLocalDevice(int card);
-  void captureParameterImage(int card, std::span<const std::uint8_t> frame);
+  bool inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
+    return detection_.inspectFrame(card, frame, length);
+  }
+  void confirmLocalDevice(int card) { detection_.confirmLocalDevice(card); }
+  void captureParameterImage(int card, std::span<const std::uint8_t> frame) {
+    detection_.captureParameterImage(card, frame);
+  }
   std::string deviceTypeName(int card) const;
 
   // The current card's remote table.
   RemoteDevice* findRemote(const Mac& mac);
   void noteStationReply(const Mac& address);
-  void takeNetworkStats(std::span<const std::uint8_t> frame);
-  void takeAvStationList(const mme::AvResult& confirmation);
-  void takeOtherMakersStations(const std::vector<AvStation>& listed);
+  void takeNetworkStats(std::span<const std::uint8_t> frame) { table_.takeNetworkStats(currentCard(), frame); }
+  void takeAvStationList(const mme::AvResult& confirmation) { engine_.takeAvStationList(confirmation); }
+  void takeOtherMakersStations(const std::vector<AvStation>& listed) { engine_.takeOtherMakersStations(listed); }
   // Stations of the current card named by a station list that have not
   // answered a request of their own: shown, but given no record.
-  std::span<const Mac> unansweredStations() const;
-  void ageRemoteDevices();
+  std::span<const Mac> unansweredStations() const { return table_.unanswered(currentCard()); }
+  void ageRemoteDevices() { engine_.ageRemoteDevices(); }
 
   // The scan engine. The timer is the caller's: it calls scanTimerTick every
   // timerIntervalMs() while running().
-  bool startScanEngine(std::uint16_t period, int misses, bool autoScan);
-  void stopScanning();
-  void startScanning();
-  void scanTimerTick();
-  void runScanPhase();
-  bool runFullScanStep();
+  bool startScanEngine(std::uint16_t period, int misses, bool autoScan) { return engine_.start(period, misses, autoScan); }
+  void stopScanning() { engine_.stop(); }
+  void startScanning() { engine_.startScanning(); }
+  void scanTimerTick() { engine_.tick(); }
+  void runScanPhase() { engine_.runScanPhase(); }
+  bool runFullScanStep() { return engine_.runFullScanStep(); }
   // The two addresses that both answered as the card's local device in the
   // last full step (zeros when only one did): the card then has no local
   // device, and no key goes to either.
-  const std::pair<Mac, Mac>& contestedLocal(int card) const { return contested_[static_cast<std::size_t>(card)]; }
+  const std::pair<Mac, Mac>& contestedLocal(int card) const { return detectionView().contested(card); }
   // 1, or -1 when the module read failed or the block holds no key (the
   // key is then left as it was).
-  int readLocalNetworkKey(const Mac& address, security::KeyBlock& key);
-  void writeScanLog();
-  bool running() const { return running_; }
-  unsigned timerIntervalMs() const { return scanPeriod_ * 10u / 7u; }
-  int scanPhase() const { return scanPhase_; }
-  int tickCount() const { return tickCount_; }
-  std::uint16_t scanPeriod() const { return scanPeriod_; }
-  std::uint8_t missesTillDrop() const { return missesTillDrop_; }
-  void setMissesTillDrop(int misses);
+  int readLocalNetworkKey(const Mac& address, security::KeyBlock& key) { return engine_.readLocalNetworkKey(address, key); }
+  void writeScanLog() { engine_.writeScanLog(); }
+  bool running() const { return engine_.running(); }
+  unsigned timerIntervalMs() const { return engine_.timerIntervalMs(); }
+  int scanPhase() const { return engine_.scanPhase(); }
+  int tickCount() const { return engine_.tickCount(); }
+  std::uint16_t scanPeriod() const { return engine_.scanPeriod(); }
+  std::uint8_t missesTillDrop() const { return table_.missesTillDrop(); }
+  void setMissesTillDrop(int misses) { table_.setMissesTillDrop(misses); }
 
   // State.
-  int currentCard() const { return currentCard_; }
-  std::int32_t& currentCardRef() { return currentCard_; }  // what the database loads and saves
-  void setCurrentCard(int card);
-  bool currentIsAv() const { return currentIsAv_; }
-  bool currentIsTurbo() const { return currentIsTurbo_; }
-  void setCurrentIsTurbo(bool turbo) { currentIsTurbo_ = turbo; }
-  LocalDevice& localDevice(int card) { return local_[static_cast<std::size_t>(card)]; }
-  const LocalDevice& localDevice(int card) const { return local_[static_cast<std::size_t>(card)]; }
-  const LocalTexts& localTexts(int card) const { return localTexts_[static_cast<std::size_t>(card)]; }
-  CardNetworks& cards() { return cards_; }
-  CardNetwork& currentNetwork() { return cards_[static_cast<std::size_t>(currentCard_)]; }
-  const std::string& avChipText() const { return avChipText_; }
-  const std::string& avVersionText() const { return avVersionText_; }
-  const std::string& turboVersionText() const { return turboVersionText_; }
-  const std::string& turboVendorText() const { return turboVendorText_; }
-  const std::string& turboProductText() const { return turboProductText_; }
-  const std::string& turboFirmwareText() const { return turboFirmwareText_; }
-  bool turboSeen() const { return turboSeen_; }
-  ParameterImage& parameterImage() { return parameterImage_; }
-  bool parameterImageCaptured() const { return parameterImageCaptured_; }
-  const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  int currentCard() const { return table_.currentCard(); }
+  std::int32_t& currentCardRef() { return table_.currentCardStorage(); }  // what the database loads and saves
+  void setCurrentCard(int card) { table_.setCurrentCard(card); }
+  bool currentIsAv() const { return table_.currentIsAv(); }
+  bool currentIsTurbo() const { return table_.currentIsTurbo(); }
+  void setCurrentIsTurbo(bool turbo) { table_.setCurrentIsTurbo(turbo); }
+  LocalDevice& localDevice(int card) { return table_.editLocal(card); }
+  const LocalDevice& localDevice(int card) const { return table_.local(card); }
+  const LocalTexts& localTexts(int card) const { return table_.localTexts(card); }
+  CardNetworks& cards() { return table_.editNetworks(); }
+  CardNetwork& currentNetwork() { return table_.editNetworks()[static_cast<std::size_t>(currentCard())]; }
+  const std::string& avChipText() const { return detectionView().avChipText(); }
+  const std::string& avVersionText() const { return detectionView().avVersionText(); }
+  const std::string& turboVersionText() const { return detectionView().turboVersionText(); }
+  const std::string& turboVendorText() const { return detectionView().turboVendorText(); }
+  const std::string& turboProductText() const { return detectionView().turboProductText(); }
+  const std::string& turboFirmwareText() const { return detectionView().turboFirmwareText(); }
+  bool turboSeen() const { return detectionView().turboSeen(); }
+  ParameterImage& parameterImage() { return detection_.parameterImage(); }
+  bool parameterImageCaptured() const { return detectionView().parameterImageCaptured(); }
+  const security::KeyBlock& avNetworkKey() const { return identity_.avNetworkKey(); }
   // Whether the last full step read the AV local device's key (avNetworkKey
   // then holds it; otherwise it holds the last one read, or none).
-  bool avNetworkKeyRead() const { return avNetworkKeyRead_; }
-  const std::string& avNetworkName() const { return avNetworkName_; }
-  const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
-  const std::string& hp1NetworkName() const { return hp1NetworkName_; }
-  void recordNetworkOnNextScan() { recordNetworkOnNextScan_ = true; }
-  bool recordNetworkPending() const { return recordNetworkOnNextScan_; }
-  int confirmDepth() const { return confirmDepth_; }
+  bool avNetworkKeyRead() const { return identity_.avNetworkKeyRead(); }
+  const std::string& avNetworkName() const { return identity_.avNetworkName(); }
+  const KeyWindow& hp1KeyWindow() const { return identity_.hp1KeyWindow(); }
+  const std::string& hp1NetworkName() const { return identity_.hp1NetworkName(); }
+  void recordNetworkOnNextScan() { identity_.recordNetworkOnNextScan(); }
+  bool recordNetworkPending() const { return identity_.recordNetworkPending(); }
+  int confirmDepth() const { return detectionView().confirmDepth(); }
 
   // The HomePlug 1.0 replies: one pass of the message layer's pump (what
   // waits) or the whole reply period, each reply acted on for the current
   // card. True when the last frame taken was a reply the layer knows.
-  bool processReplies();
-  bool pumpReplies();
+  bool processReplies() { return engine_.processReplies(); }
+  bool pumpReplies() { return engine_.pumpReplies(); }
   // Acts on the replies of a pass as replies for the card: each frame the
   // pass kept goes through the local-device inspection first.
-  void takeReplies(const mme::Hp1Pass& pass, int card);
+  void takeReplies(const mme::Hp1Pass& pass, int card) { actions_.take(pass, card); }
 
-  // What the replies give.
+  // What the replies give, for the current card.
   Mac localDeviceMac(int card) const;
-  void storeLocalFirmwareText(const std::string& text);
+  void storeLocalFirmwareText(const std::string& text) { detection_.storeLocalFirmwareText(text); }
   void storeHp1KeyWindow(const mme::KeyWindow& window);
-  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts);
-  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts);
-  void updateStationRate(const Mac& station, std::uint16_t rawRate);
-  void refreshMainPage();
+  void localVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+    detection_.takeLocalVersion(currentCard(), source, texts);
+  }
+  void remoteVersionReply(const Mac& source, const mme::Hp1VersionTexts& texts) {
+    table_.takeRemoteVersion(currentCard(), source, texts);
+  }
+  void updateStationRate(const Mac& station, std::uint16_t rawRate) {
+    table_.takeStationRate(currentCard(), station, rawRate);
+  }
+  void refreshMainPage() { actions_.refreshMainPage(); }
 
  private:
-  void markAnswered(int card, const Mac& station);
-  CardNetwork& network(int card) { return cards_[static_cast<std::size_t>(card)]; }
-  StationContext stationContext(int card) const;
-  void takeLocalVersion(int card, const Mac& source, const mme::Hp1VersionTexts& texts);
-  void takeRemoteVersion(int card, const Mac& source, const mme::Hp1VersionTexts& texts);
-  void takeStationRate(int card, const Mac& station, std::uint16_t rawRate);
-  void takeStationReply(int card, const Mac& address);
-  void takeNetworkStats(int card, std::span<const std::uint8_t> frame);
-  void markUnanswered(const Mac& station);
+  const LocalDetection& detectionView() const { return detection_; }
 
-  // What one card's probe heard of the HomePlug 1.0 families.
-  struct CardProbe {
-    bool asked = false;
-    bool turbo = false;  // a local version reply came
-    Mac turboSource{};
-    mme::Hp1VersionTexts turboTexts;
-    bool hp1 = false;  // a local statistics reply, or a reply in the local form
-    Mac hp1Source{};
-    std::int32_t hp1Kind = 0;
-    // Nothing more is to come for this card.
-    bool settled(unsigned families) const;
-  };
-  // The stations that answered this detection's version requests to the
-  // local-device alias on one card.
-  struct LocalClaim {
-    Mac first{};  // the first to answer: the local device
-    Mac rival{};  // another address that answered too
-    bool identified = false;
-    mme::AvResult identity;  // the first's answer to the identifying request
-  };
-  static constexpr unsigned kProbeAv = 1;
-  static constexpr unsigned kProbeTurbo = 2;
-  static constexpr unsigned kProbeHp1 = 4;
-  static constexpr unsigned kProbeAll = kProbeAv | kProbeTurbo | kProbeHp1;
-  static constexpr std::int32_t kKindUnknown = -1;  // a local-form reply that is no statistics reply
-
-  bool detectOnly(unsigned families);
-  bool endFullStep(bool found);
-  bool anyLocalPresent() const;
-  void dropContestedLocalDevices();
-  bool detectLocalDevices(unsigned families);
-  void collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done);
-  void classifyProbeAnswer(int card, std::span<const std::uint8_t> frame);
-  void noteLocalClaim(int card, std::span<const std::uint8_t> frame);
-  bool identifyAvDevices();
-  void identifyAvDevice(int card, const mme::AvResult& confirmation);
-  bool takeTurboDevice(int card);
-  bool takeHp1Device(int card);
-  bool awaitLocalRead(int card, std::uint8_t what);
-  bool awaitLocalFormReply(int card, unsigned milliseconds);
-  void noteSetAsideClaims();
-  void takeReply(const mme::Hp1Reply& reply, int card);
-  // The card's local device is HomePlug AV: the HomePlug 1.0 replies then carry nothing for it.
-  bool avCard(int card) const;
-  bool turboCard(int card) const;
-  bool sendParameterRead(std::uint8_t selector);
-  void runPhaseWork(int phase);
-  void runFirstCycleAtOnce();
-  void queryRates();
-  int findLocalRecord(bool& existed);
-  bool readNetworkKey(bool av, bool turbo, security::KeyBlock& key);
-  void nameNetwork(bool av, int recordIndex, bool existed, const security::KeyBlock& key);
-  void copyToCardRecords(bool av);
-  StationContext stationContext() const;
-  bool openScanLog();
-  bool localPresent() const { return local_[static_cast<std::size_t>(currentCard_)].present != 0; }
-
-  link::Link& link_;
-  mme::MessageLayer& layer_;
-  store::DeviceDatabase& database_;
-  link::DeviceLock& lock_;
-
-  // Local devices and the current card.
-  std::array<LocalDevice, kLocalDeviceCount> local_{};
-  std::array<std::vector<Mac>, kLocalDeviceCount> unanswered_{};  // per card, see unansweredStations()
-  std::array<LocalTexts, kLocalDeviceCount> localTexts_{};
-  std::int32_t currentCard_ = 0;
-  bool currentIsAv_ = false;
-  bool currentIsTurbo_ = false;
-  std::string avChipText_;     // a name of avChipName
-  std::string avVersionText_;  // at most 64 characters
-  std::string turboVersionText_;
-  std::string turboVendorText_;
-  std::string turboProductText_;
-  std::string turboFirmwareText_;  // at most 64 characters
-  bool turboSeen_ = false;
-  ParameterImage parameterImage_{};
-  bool parameterImageCaptured_ = false;
-  int confirmDepth_ = 0;
-  std::array<CardProbe, kLocalDeviceCount> probes_{};
-  std::array<LocalClaim, kLocalDeviceCount> claims_{};
-  bool probing_ = false;               // a detection collects its answers
-  bool observingLocalClaims_ = false;  // from a detection's requests to the end of its full step
-  bool localReadStored_ = false;       // the local read reply awaited came
-  std::array<std::pair<Mac, Mac>, kLocalDeviceCount> contested_{};
-
-  // Remote tables, shared with the database file.
-  CardNetworks cards_{};
-  std::uint8_t missesTillDrop_ = kDefaultMissesTillDrop;
-
-  // Network identification of the current card's local device.
-  security::KeyBlock avNetworkKey_{};
-  bool avNetworkKeyRead_ = false;
-  std::string avNetworkName_;  // at most 39 characters
-  KeyWindow hp1KeyWindow_{};
-  std::string hp1NetworkName_;  // at most 45 characters
-  bool recordNetworkOnNextScan_ = false;
-
-  // Scan cycle.
-  std::uint16_t scanPeriod_ = kDefaultScanPeriod;
-  int tickCount_ = 0;
-  int scanPhase_ = 0;
-  bool running_ = false;
-  bool firstCycleRun_ = false;  // the first start ran its cycle's asking phases at once
-  std::FILE* scanLog_ = nullptr;  // open from its first line until the end
+  // In this order: the engine is made before the reply actions that read its
+  // phase, and only keeps a reference to them.
+  CardTable table_;
+  LocalDetection detection_;
+  NetworkIdentity identity_;
+  ScanEngine engine_;
+  ReplyActions actions_;
 };
 
 }  // namespace corvane::discovery

@@ -5,9 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "discovery/discovery.h"
+#include "discovery/local_detection.h"
 #include "mme/frame_layout.h"
 #include "mme/hp1_frames.h"
+#include "discovery/reply_actions.h"
+#include "discovery/remote_table.h"
 #include "platform/byte_reader.h"
 
 namespace corvane::discovery {
@@ -39,7 +41,8 @@ constexpr std::size_t kCopyOffset = 17;
 constexpr std::size_t kImageOffset = 18;
 constexpr std::size_t kUniformCheckLength = 7;  // bytes 18 to 24 all equal: no image
 
-bool validCard(int card) { return card >= 0 && card < kLocalDeviceCount; }
+bool validCard(int card) { return CardTable::validCard(card); }
+constexpr std::size_t kTurboFirmwareTextLength = 64;
 
 // One station's address: not zero, not a group, not the AV local-device alias.
 bool namesOneStation(const Mac& address) {
@@ -58,27 +61,16 @@ bool isVersionReply(std::span<const std::uint8_t> frame) {
 
 }  // namespace
 
-bool Discovery::avCard(int card) const {
-  if (!validCard(card)) return false;
-  const LocalDevice& device = local_[static_cast<std::size_t>(card)];
-  return device.present && device.deviceType == kTypeAv;
+LocalDetection::LocalDetection(link::Link& link, mme::MessageLayer& layer, CardTable& table,
+                               const DiscoveryServices& services)
+    : link_(link), layer_(layer), table_(table), services_(services) {}
+
+bool LocalDetection::turboCard(int card) const {
+  return validCard(card) && table_.local(card).present && probes_[static_cast<std::size_t>(card)].turbo;
 }
 
-bool Discovery::turboCard(int card) const {
-  return validCard(card) && local_[static_cast<std::size_t>(card)].present &&
-         probes_[static_cast<std::size_t>(card)].turbo;
-}
-
-void Discovery::clearLocalPresence() {
-  for (LocalDevice& device : local_) device.present = 0;
-}
-
-bool Discovery::detectAvLocalDevices() { return detectOnly(kProbeAv); }
-bool Discovery::detectTurboLocalDevices() { return detectOnly(kProbeTurbo); }
-bool Discovery::detectHp1LocalDevices() { return detectOnly(kProbeHp1); }
-
-bool Discovery::detectOnly(unsigned families) {
-  const bool found = detectLocalDevices(families);
+bool LocalDetection::detectOnly(unsigned families) {
+  const bool found = detect(families);
   observingLocalClaims_ = false;
   return found;
 }
@@ -90,8 +82,8 @@ bool Discovery::detectOnly(unsigned families) {
 // that answers this detection's own requests; frames that waited before them
 // are dropped unread. A card that answers in more than one family is AV,
 // then Turbo, then HomePlug 1.0.
-bool Discovery::detectLocalDevices(unsigned families) {
-  const int remembered = currentCard_;
+bool LocalDetection::detect(unsigned families) {
+  const int remembered = table_.currentCard();
   const int cards = std::min(link_.adapterCount(), kLocalDeviceCount);
   probes_ = {};
   for (LocalClaim& claim : claims_) claim = {};
@@ -115,8 +107,8 @@ bool Discovery::detectLocalDevices(unsigned families) {
 
   // The family flags hold from here: the replies that the follow-ups pump are taken as the family's.
   const CardProbe& currentProbe = probes_[static_cast<std::size_t>(remembered)];
-  if (claims_[static_cast<std::size_t>(remembered)].first != kZeroMac) currentIsAv_ = true;
-  else if (currentProbe.turbo) currentIsTurbo_ = true;
+  if (claims_[static_cast<std::size_t>(remembered)].first != kZeroMac) table_.setCurrentIsAv(true);
+  else if (currentProbe.turbo) table_.setCurrentIsTurbo(true);
   bool found = false;
   if (identifyAvDevices()) found = true;
   for (int card = 0; card < cards; ++card) {
@@ -130,7 +122,7 @@ bool Discovery::detectLocalDevices(unsigned families) {
 // Frames of every card, each through the local-device inspection and the
 // probe's classification, until `done` holds or the deadline passes; at
 // most kMaxProbeFrames of them.
-void Discovery::collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done) {
+void LocalDetection::collectProbeAnswers(std::uint64_t deadlineMs, const std::function<bool()>& done) {
   std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
   for (int taken = 0; taken < kMaxProbeFrames && !done();) {
     std::size_t length = 0;
@@ -151,7 +143,7 @@ void Discovery::collectProbeAnswers(std::uint64_t deadlineMs, const std::functio
 
 // The HomePlug 1.0 and Turbo answers of a probe. AV answers are the local
 // claims that the inspection notes.
-void Discovery::classifyProbeAnswer(int card, std::span<const std::uint8_t> frame) {
+void LocalDetection::classifyProbeAnswer(int card, std::span<const std::uint8_t> frame) {
   if (!validCard(card) || !probes_[static_cast<std::size_t>(card)].asked) return;
   ByteReader reader(frame);
   const Mac destination = reader.mac();
@@ -190,7 +182,7 @@ void Discovery::classifyProbeAnswer(int card, std::span<const std::uint8_t> fram
 // version reply that tells Turbo from a plain device. With AV in the probe
 // the other families wait for the deadline: an AV answer still to come takes
 // precedence over whatever else claimed the card.
-bool Discovery::CardProbe::settled(unsigned families) const {
+bool LocalDetection::CardProbe::settled(unsigned families) const {
   if (!asked) return true;
   if (families & kProbeAv) return false;
   const bool hp1Done = hp1 || (families & kProbeHp1) == 0;
@@ -201,7 +193,7 @@ bool Discovery::CardProbe::settled(unsigned families) const {
 // The second version request identifies chip and firmware; the address is
 // the one that answered the first, so a lost second answer leaves the texts
 // as they were but never the address.
-bool Discovery::identifyAvDevices() {
+bool LocalDetection::identifyAvDevices() {
   bool any = false;
   for (int card = 0; card < kLocalDeviceCount; ++card) {
     LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
@@ -220,69 +212,62 @@ bool Discovery::identifyAvDevices() {
   for (int card = 0; card < kLocalDeviceCount; ++card) {
     const LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
     if (claim.first == kZeroMac) continue;
-    LocalDevice& device = local_[static_cast<std::size_t>(card)];
-    device.deviceMac = claim.first;
-    device.parametersReadable = 1;
-    device.present = 1;
-    device.deviceType = kTypeAv;
+    table_.takeLocalDevice(card, claim.first, kTypeAv, true);
     if (claim.identified) identifyAvDevice(card, claim.identity);
   }
   return true;
 }
 
-void Discovery::identifyAvDevice(int card, const mme::AvResult& confirmation) {
+void LocalDetection::identifyAvDevice(int card, const mme::AvResult& confirmation) {
   if (const std::string_view chip = avChipName(confirmation.deviceId()); !chip.empty()) avChipText_ = chip;
   avVersionText_ = replaceChipName(confirmation.versionText(), avChipText_);
-  localTexts_[static_cast<std::size_t>(card)] = {avChipText_, avVersionText_};
+  table_.setLocalTexts(card, {avChipText_, avVersionText_});
 }
 
-bool Discovery::takeTurboDevice(int card) {
+bool LocalDetection::takeTurboDevice(int card) {
   const CardProbe& probe = probes_[static_cast<std::size_t>(card)];
-  LocalDevice& device = local_[static_cast<std::size_t>(card)];
-  device.deviceMac = probe.turboSource;
   turboSeen_ = true;
   turboVersionText_ = probe.turboTexts.version;
   turboVendorText_ = probe.turboTexts.vendor;
   turboProductText_ = probe.turboTexts.product;
-  device.parametersReadable = 1;
-  device.present = 1;
-  device.deviceType = kTypeTurbo;
+  table_.takeLocalDevice(card, probe.turboSource, kTypeTurbo, true);
   awaitLocalRead(card, mme::kLocalReadFirmwareText);
-  localTexts_[static_cast<std::size_t>(card)] = {std::string(), turboFirmwareText_};
+  table_.setLocalTexts(card, {std::string(), turboFirmwareText_});
   return true;
 }
 
 // Sends the local read to the card's local device and takes replies (as
 // the card's) until the device's answer was stored or the pump's time is up.
-bool Discovery::awaitLocalRead(int card, std::uint8_t what) {
+bool LocalDetection::awaitLocalRead(int card, std::uint8_t what) {
   localReadStored_ = false;
-  const Mac local = localDeviceMac(card);
+  const Mac local = table_.local(card).deviceMac;
   layer_.sendLocalRead(card, local, what);
   const std::uint64_t deadline = link_.clock().nowMs() + mme::kReplyPumpMs;
   // Each pass takes what waits; the passes are bounded by the deadline and a count.
-  for (int pass = 0; pass < kMaxProbeFrames && !localReadStored_; ++pass) {
-    takeReplies(layer_.processHp1Replies(local), card);
+  for (int round = 0; round < kMaxProbeFrames && !localReadStored_; ++round) {
+    const mme::Hp1Pass pass = layer_.processHp1Replies(local);
+    // The replies are the card's: they go where the scan's replies go.
+    if (actions_) actions_->take(pass, card);
     if (localReadStored_ || !link_.waitForAnyCard(deadline)) break;
   }
   return localReadStored_;
 }
 
-bool Discovery::takeHp1Device(int card) {
+bool LocalDetection::takeHp1Device(int card) {
   const CardProbe& probe = probes_[static_cast<std::size_t>(card)];
-  LocalDevice& device = local_[static_cast<std::size_t>(card)];
-  device.deviceMac = probe.hp1Source;
-  device.present = 1;
+  table_.setLocalAddress(card, probe.hp1Source);
+  table_.markLocalPresent(card, true);
   if (probe.hp1Kind == kKindUnknown) return true;
-  device.deviceType = probe.hp1Kind;
-  if (device.deviceType < kLowestHp1Kind || device.deviceType > kHighestHp1Kind) {
-    device.present = 0;
+  table_.setLocalType(card, probe.hp1Kind);
+  if (probe.hp1Kind < kLowestHp1Kind || probe.hp1Kind > kHighestHp1Kind) {
+    table_.markLocalPresent(card, false);
     return false;
   }
   confirmLocalDevice(card);
   return true;
 }
 
-bool Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
+bool LocalDetection::inspectFrame(int card, const std::uint8_t* frame, std::size_t length) {
   if (!validCard(card)) return false;
   noteLocalClaim(card, std::span(frame, length));
   // The probe classifies its answers itself.
@@ -300,34 +285,34 @@ bool Discovery::inspectFrame(int card, const std::uint8_t* frame, std::size_t le
   const std::uint8_t firstData = reader.u8();
 
   // Our own frames say nothing of a device; an AV or Turbo card's device is known from its own messages.
-  if (avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return false;
+  if (table_.avCard(card) || turboCard(card) || link_.isOwnEcho(card, std::span(frame, length))) return false;
   const bool localForm = destination == source && destination != kBroadcastMac;
   if (!localForm && (source == link_.cardMac(card) || !namesOneStation(source))) return false;
-  LocalDevice& device = local_[static_cast<std::size_t>(card)];
   const bool localKind = (entryType == mme::kEntryNetworkStats || entryType == mme::kEntryStatusReply) &&
                          (firstData & kRemoteKindBit) == 0;
   if (localForm || localKind) {
-    device.deviceMac = source;
-    device.present = 1;
+    table_.setLocalAddress(card, source);
+    table_.markLocalPresent(card, true);
     if (entryType == mme::kEntryNetworkStats) {
-      device.deviceType = firstData & kKindMask;
-      if (device.deviceType >= kLowestHp1Kind && device.deviceType <= kHighestHp1Kind)
+      const std::int32_t kind = firstData & kKindMask;
+      table_.setLocalType(card, kind);
+      if (kind >= kLowestHp1Kind && kind <= kHighestHp1Kind)
         confirmLocalDevice(card);
       else
-        device.present = 0;
+        table_.markLocalPresent(card, false);
     }
   }
   // The frame's bytes may be gone after the confirmation's waits: only the copies above are used.
   if (etherType == mme::kEtherTypeHomePlug && entryType == mme::kEntryParameterRead &&
       entryLength == mme::kParameterReplyLength && firstData == kFirstCopy)
-    device.parametersReadable = 1;
+    table_.markParametersReadable(card);
   return localForm;
 }
 
 // A version confirmation to the card from one station, while a detection
 // runs: the local-device alias was asked, so it claims to be the card's local
 // device. A second address claiming the same card is noted.
-void Discovery::noteLocalClaim(int card, std::span<const std::uint8_t> frame) {
+void LocalDetection::noteLocalClaim(int card, std::span<const std::uint8_t> frame) {
   if (!observingLocalClaims_) return;
   ByteReader reader(frame);
   const Mac destination = reader.mac();
@@ -355,7 +340,7 @@ void Discovery::noteLocalClaim(int card, std::span<const std::uint8_t> frame) {
   if (!claim.identified && layer_.decodeAvMessage(frame, claim.identity) == 0) claim.identified = true;
 }
 
-void Discovery::confirmLocalDevice(int card) {
+void LocalDetection::confirmLocalDevice(int card) {
   if (!validCard(card) || confirmDepth_ >= kMaxConfirmNesting) return;
   ++confirmDepth_;
   for (int attempt = 0; attempt < kConfirmAttempts; ++attempt) {
@@ -369,7 +354,7 @@ void Discovery::confirmLocalDevice(int card) {
 // local form came or the time is up. One frame taken or one wait per pass;
 // bounded by the deadline and a count (a frame already waiting is still
 // looked at when the deadline has just passed).
-bool Discovery::awaitLocalFormReply(int card, unsigned milliseconds) {
+bool LocalDetection::awaitLocalFormReply(int card, unsigned milliseconds) {
   const std::uint64_t deadline = link_.clock().nowMs() + milliseconds;
   for (int taken = 0; taken < kMaxProbeFrames;) {
     if (const link::LastFrame* last = link_.receiveFrame(card)) {
@@ -387,11 +372,11 @@ bool Discovery::awaitLocalFormReply(int card, unsigned milliseconds) {
 
 // The frames the exchanges set aside since the detection, looked at for
 // claims of the cards' local devices.
-void Discovery::noteSetAsideClaims() {
+void LocalDetection::noteSetAsideClaims() {
   for (const mme::SetAsideFrame& frame : layer_.takeSetAside()) noteLocalClaim(frame.card, frame.bytes);
 }
 
-void Discovery::captureParameterImage(int card, std::span<const std::uint8_t> frame) {
+void LocalDetection::captureParameterImage(int card, std::span<const std::uint8_t> frame) {
   if (!validCard(card) || frame.size() < kImageOffset + kParameterImageSize) return;
   if (frame[mme::kHp1EntryTypeOffset] != mme::kEntryParameterRead ||
       frame[mme::kHp1EntryLengthOffset] != mme::kParameterReplyLength)
@@ -401,14 +386,39 @@ void Discovery::captureParameterImage(int card, std::span<const std::uint8_t> fr
   const auto head = image.first(kUniformCheckLength);
   if (std::all_of(head.begin(), head.end(), [&](std::uint8_t b) { return b == head[0]; })) {
     // Not a real image (erased or unreadable): it goes to the parameter log instead.
-    if (services.appendParameterLog) services.appendParameterLog(copy == kSecondCopy ? 1 : 0, image);
+    if (services_.appendParameterLog) services_.appendParameterLog(copy == kSecondCopy ? 1 : 0, image);
     return;
   }
-  const bool readable = local_[static_cast<std::size_t>(card)].parametersReadable != 0;
+  const bool readable = table_.local(card).parametersReadable != 0;
   if ((readable && copy == kFirstCopy) || (!readable && copy == kSecondCopy)) {
     std::copy(image.begin(), image.end(), parameterImage_.begin());
     parameterImageCaptured_ = true;
   }
+}
+
+// Two addresses answered as one card's local device: neither is believed,
+// and the card has no local device until only one answers.
+void LocalDetection::dropContestedLocalDevices() {
+  for (int card = 0; card < kLocalDeviceCount; ++card) {
+    const LocalClaim& claim = claims_[static_cast<std::size_t>(card)];
+    if (claim.rival == kZeroMac) continue;
+    contested_[static_cast<std::size_t>(card)] = {claim.first, claim.rival};
+    if (table_.local(card).deviceType == kTypeAv) table_.markLocalPresent(card, false);
+  }
+}
+
+void LocalDetection::storeLocalFirmwareText(const std::string& text) {
+  turboFirmwareText_ = text.substr(0, kTurboFirmwareTextLength);
+  localReadStored_ = true;
+}
+
+void LocalDetection::takeLocalVersion(int card, const Mac& source, const mme::Hp1VersionTexts& texts) {
+  if (table_.avCard(card)) return;
+  table_.setLocalAddress(card, source);
+  turboSeen_ = true;
+  turboVersionText_ = texts.version;
+  turboVendorText_ = texts.vendor;
+  turboProductText_ = texts.product;
 }
 
 }  // namespace corvane::discovery

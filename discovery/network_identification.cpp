@@ -114,4 +114,72 @@ std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyReque
                                 : nameForNewRecord(database, *record, request);
 }
 
+namespace {
+
+constexpr std::size_t kAvNetworkNameLength = kNetworkNameSize - 1;
+constexpr std::size_t kHp1NetworkNameLength = 45;
+
+}  // namespace
+
+StationContext NetworkIdentity::stationContext(const CardTable& table, int card) const {
+  StationContext context;
+  context.localMac = table.local(card).deviceMac;
+  context.av = table.currentIsAv();
+  context.missesTillDrop = table.missesTillDrop();
+  if (table.currentIsAv()) {
+    context.networkKey = avNetworkKey_;
+    context.networkName = avNetworkName_;
+  } else {
+    context.networkKey = hp1KeyWindow_;
+    context.networkName = hp1NetworkName_;
+  }
+  return context;
+}
+
+void NetworkIdentity::takeAvKeyRead(bool read, const security::KeyBlock& key) {
+  avNetworkKeyRead_ = read;
+  if (read) avNetworkKey_ = key;
+}
+
+int NetworkIdentity::findLocalRecord(store::DeviceDatabase& database, const Mac& localMac, bool& existed) {
+  existed = false;
+  // An address that was never read names no device.
+  if (localMac == kZeroMac) return 0;
+  const int index = database.findRecordByMac(localMac);
+  existed = index != 0;
+  if (existed) return index;
+  store::DeviceRecord record;
+  record.recordMac = localMac;
+  setFixedText(record.recordName, database.freeDeviceName());
+  return database.appendRecord(record);  // 0 when the table is full
+}
+
+void NetworkIdentity::nameNetwork(store::DeviceDatabase& database, bool av, int recordIndex, bool existed,
+                                  const security::KeyBlock& key, const CardNetwork& current) {
+  IdentifyRequest request;
+  request.av = av;
+  request.key = key;
+  request.recordIndex = recordIndex;
+  request.existingRecord = existed;
+  if (recordNetworkOnNextScan_) {
+    request.recordNetwork = std::string(fixedText(current.networkName));
+    recordNetworkOnNextScan_ = false;
+  }
+  const std::string name = identifyNetwork(database, request);
+  if (av)
+    avNetworkName_ = name.substr(0, kAvNetworkNameLength);
+  else
+    hp1NetworkName_ = name.substr(0, kHp1NetworkNameLength);
+}
+
+void NetworkIdentity::copyToCardRecords(CardTable& table, const link::Link& link, bool av) const {
+  for (int card = 0; card < link.adapterCount() && card < kLocalDeviceCount; ++card) {
+    table.copyLocalToNetwork(card, link.cardMac(card));
+    // The network was identified through the current card's device only.
+    if (card != table.currentCard() || !table.local(card).present) continue;
+    if (av) table.setNetworkIdentity(card, avNetworkKey_, avNetworkName_);
+    else table.setNetworkIdentity(card, hp1KeyWindow_, hp1NetworkName_);
+  }
+}
+
 }  // namespace corvane::discovery

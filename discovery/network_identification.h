@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Naming the network of the current card's local device from its key: the
-// public default network, a network whose key the device database knows, or
-// an unknown one.
+// Network identification: naming the network of the current card's local
+// device from its key (the public default network, a network whose key the
+// device database knows, or an unknown one), and the identity it keeps.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "discovery/card_table.h"
+#include "link/adapter_table.h"
 #include "security/keys.h"
 #include "store/database.h"
 
@@ -54,5 +56,48 @@ struct IdentifyRequest {
 // unknown key leaves it as it was. An all-zero key, the result of a failed
 // read, is an unknown network and teaches the record nothing.
 std::string identifyNetwork(store::DeviceDatabase& database, const IdentifyRequest& request);
+
+// The network identification of the current card's local device: the key
+// the last full step read and the name it gave the network, and what the
+// remote devices entered meanwhile are told of their network.
+class NetworkIdentity {
+ public:
+  // Views.
+  const security::KeyBlock& avNetworkKey() const { return avNetworkKey_; }
+  // Whether the last full step read the AV local device's key (avNetworkKey
+  // then holds it; otherwise it holds the last one read, or none).
+  bool avNetworkKeyRead() const { return avNetworkKeyRead_; }
+  const std::string& avNetworkName() const { return avNetworkName_; }
+  const KeyWindow& hp1KeyWindow() const { return hp1KeyWindow_; }
+  const std::string& hp1NetworkName() const { return hp1NetworkName_; }
+  bool recordNetworkPending() const { return recordNetworkOnNextScan_; }
+  // The network and key a remote device entered on the card gets.
+  StationContext stationContext(const CardTable& table, int card) const;
+
+  // Operations.
+  void recordNetworkOnNextScan() { recordNetworkOnNextScan_ = true; }
+  void startStep() { avNetworkKeyRead_ = false; }
+  // A failed AV read keeps the key and the name of the last good one.
+  void takeAvKeyRead(bool read, const security::KeyBlock& key);
+  void setHp1KeyWindow(const KeyWindow& window) { hp1KeyWindow_ = window; }
+  // The local device's record (made when missing; 0 when the table is full
+  // or the address was never read), and whether it existed.
+  static int findLocalRecord(store::DeviceDatabase& database, const Mac& localMac, bool& existed);
+  // Names the network from the key, and keeps the name; `current` is the
+  // card's network record, whose name is stored when the user asked for it.
+  void nameNetwork(store::DeviceDatabase& database, bool av, int recordIndex, bool existed,
+                   const security::KeyBlock& key, const CardNetwork& current);
+  // Every listed card's local device into its network record; the current
+  // card's record takes the identified key and name.
+  void copyToCardRecords(CardTable& table, const link::Link& link, bool av) const;
+
+ private:
+  security::KeyBlock avNetworkKey_{};
+  bool avNetworkKeyRead_ = false;
+  std::string avNetworkName_;  // at most 39 characters
+  KeyWindow hp1KeyWindow_{};
+  std::string hp1NetworkName_;  // at most 45 characters
+  bool recordNetworkOnNextScan_ = false;
+};
 
 }  // namespace corvane::discovery

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The scan cycle: timer ticks that pump replies and spread the requests of a
-// cycle over phases 1 to 5, and the full step at phase 7 that ages the
+// The scan cycle: timer ticks that take the replies and spread the requests
+// of a cycle over phases 1 to 5, and the full step at phase 7 that ages the
 // remote devices, lists the cards again (opening only new ones), detects the
 // local devices again and names the network.
+#include "discovery/scan_engine.h"
+
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <mutex>
-#include <vector>
 
-#include "discovery/discovery.h"
-#include "discovery/network_identification.h"
 #include "discovery/parameter_block.h"
+#include "mme/av_encoders.h"
 #include "mme/frame_layout.h"
 
 namespace corvane::discovery {
@@ -26,8 +25,6 @@ constexpr std::size_t kKeyReadBufferSize = 12000;  // the longest parameter bloc
 constexpr unsigned kKeyReadDeadlineMs = 1000;
 // The HomePlug 1.0 image holds the key-slot byte and the key window at bytes 14 to 21.
 constexpr std::size_t kImageKeyWindowOffset = 14;
-constexpr std::size_t kAvNetworkNameLength = kNetworkNameSize - 1;
-constexpr std::size_t kHp1NetworkNameLength = 45;
 
 security::KeyBlock windowAsKey(const KeyWindow& window) {
   security::KeyBlock key{};
@@ -37,16 +34,20 @@ security::KeyBlock windowAsKey(const KeyWindow& window) {
 
 }  // namespace
 
-bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan) {
-  stopScanning();
+ScanEngine::~ScanEngine() {
+  if (scanLog_) std::fclose(scanLog_);
+}
+
+bool ScanEngine::start(std::uint16_t period, int misses, bool autoScan) {
+  stop();
   const bool found = runFullScanStep();
   scanPeriod_ = std::max<std::uint16_t>(period, 1);
-  setMissesTillDrop(misses);
-  if (services.setAutoScan) services.setAutoScan(autoScan);
+  p_.table.setMissesTillDrop(misses);
+  if (p_.services.setAutoScan) p_.services.setAutoScan(autoScan);
   // Without a local device the timer stays off until the next scan request.
   if (!found) return found;
   startScanning();
-  if (settings.firstListAtOnce && !firstCycleRun_) runFirstCycleAtOnce();
+  if (p_.settings.firstListAtOnce && !firstCycleRun_) runFirstCycleAtOnce();
   return found;
 }
 
@@ -58,33 +59,47 @@ bool Discovery::startScanEngine(std::uint16_t period, int misses, bool autoScan)
 // waits for its own confirmation and the other family's replies are only
 // cleared away. The timer's cycle is left where startScanning put it, so
 // later cycles tick as before.
-void Discovery::runFirstCycleAtOnce() {
+void ScanEngine::runFirstCycleAtOnce() {
   firstCycleRun_ = true;
   if (!localPresent()) return;
   for (const int phase : {1, 2, 3}) {
     runPhaseWork(phase);
-    if (currentIsAv_) processReplies();
+    if (p_.table.currentIsAv()) processReplies();
     else pumpReplies();
   }
 }
 
-void Discovery::stopScanning() {
+void ScanEngine::stop() {
   running_ = false;
-  if (services.timerChanged) services.timerChanged(false, timerIntervalMs());
+  if (p_.services.timerChanged) p_.services.timerChanged(false, timerIntervalMs());
 }
 
-void Discovery::startScanning() {
+void ScanEngine::startScanning() {
   tickCount_ = 0;
   scanPhase_ = 1;
   running_ = true;
-  if (services.timerChanged) services.timerChanged(true, timerIntervalMs());
+  if (p_.services.timerChanged) p_.services.timerChanged(true, timerIntervalMs());
 }
 
-void Discovery::scanTimerTick() {
+bool ScanEngine::processReplies() {
+  const int card = p_.table.currentCard();
+  const mme::Hp1Pass pass = p_.layer.processHp1Replies(p_.table.local(card).deviceMac);
+  p_.actions.take(pass, card);
+  return pass.handled;
+}
+
+bool ScanEngine::pumpReplies() {
+  const int card = p_.table.currentCard();
+  const mme::Hp1Pass pass = p_.layer.pumpHp1Replies(p_.table.local(card).deviceMac);
+  p_.actions.take(pass, card);
+  return pass.handled;
+}
+
+void ScanEngine::tick() {
   if (!running_) return;
-  if (services.tickMayRun && !services.tickMayRun()) return;
+  if (p_.services.tickMayRun && !p_.services.tickMayRun()) return;
   // A device operation holds the lock: this tick is skipped like a paused one.
-  std::unique_lock hold(lock_, std::try_to_lock);
+  std::unique_lock hold(p_.lock, std::try_to_lock);
   if (!hold.owns_lock()) return;
   processReplies();
   if (++tickCount_ >= scanPeriod_) {
@@ -94,215 +109,197 @@ void Discovery::scanTimerTick() {
   if (scanPhase_ == kFullStepPhase) {
     ageRemoteDevices();
     runFullScanStep();
-    if (services.refreshDeviceViews) services.refreshDeviceViews(kFullStepPhase);
+    if (p_.services.refreshDeviceViews) p_.services.refreshDeviceViews(kFullStepPhase);
     tickCount_ = 0;
     scanPhase_ = 0;
-    if (services.clearForceScan) services.clearForceScan();
+    if (p_.services.clearForceScan) p_.services.clearForceScan();
+    endPhase(kFullStepPhase);
   }
   runScanPhase();
 }
 
-void Discovery::runScanPhase() {
+void ScanEngine::runScanPhase() {
   if (!localPresent() || scanPhase_ < 1 || scanPhase_ > 5) return;
-  runPhaseWork(scanPhase_);
+  const int phase = scanPhase_;
+  runPhaseWork(phase);
   tickCount_ = 0;
   ++scanPhase_;
+  endPhase(phase);
 }
 
-void Discovery::runPhaseWork(int phase) {
-  const LocalDevice& local = local_[static_cast<std::size_t>(currentCard_)];
-  const Mac& cardMac = link_.cardMac(currentCard_);
+void ScanEngine::endPhase(int phase) {
+  if (p_.services.phaseEnded) p_.services.phaseEnded(phase);
+}
+
+void ScanEngine::runPhaseWork(int phase) {
+  const int card = p_.table.currentCard();
+  const LocalDevice& local = p_.table.local(card);
+  const Mac& cardMac = p_.link.cardMac(card);
+  const bool turbo = p_.table.currentIsTurbo();
   switch (phase) {
     case 1:
-      if (!currentIsTurbo_) sendParameterRead(local.parametersReadable ? kSelectorParameters : kSelectorOther);
-      layer_.sendParametersRequest(currentCard_, cardMac, kBroadcastMac);
-      if (services.refreshDeviceViews) services.refreshDeviceViews(phase);
+      if (!turbo) sendParameterRead(local.parametersReadable ? kSelectorParameters : kSelectorOther);
+      p_.layer.sendParametersRequest(card, cardMac, kBroadcastMac);
+      if (p_.services.refreshDeviceViews) p_.services.refreshDeviceViews(phase);
       break;
     case 2:
-      for (const RemoteDevice& slot : currentNetwork().remotes)
-        if (slot.present) layer_.sendParametersRequest(currentCard_, cardMac, slot.mac);
+      for (const RemoteDevice& slot : p_.table.network(card).remotes)
+        if (slot.present) p_.layer.sendParametersRequest(card, cardMac, slot.mac);
       break;
     case 3:
       queryRates();
       break;
     case 4:
-      layer_.sendVendorRequest(currentCard_, kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
-      if (!currentIsTurbo_ && local.parametersReadable) sendParameterRead(kSelectorParameters);
+      p_.layer.sendVendorRequest(card, kBroadcastMac, mme::kVendorVersionQuery, nullptr, 0);
+      if (!turbo && local.parametersReadable) sendParameterRead(kSelectorParameters);
       break;
     case 5:
-      if (!currentIsTurbo_) sendParameterRead(kSelectorOther);
+      if (!turbo) sendParameterRead(kSelectorOther);
       break;
     default:
       break;
   }
 }
 
-bool Discovery::sendParameterRead(std::uint8_t selector) {
-  const LocalDevice& local = local_[static_cast<std::size_t>(currentCard_)];
+bool ScanEngine::sendParameterRead(std::uint8_t selector) {
+  const int card = p_.table.currentCard();
+  const LocalDevice& local = p_.table.local(card);
   if (!local.present || local.deviceType == kTypeAdapter) return false;
-  return layer_.sendParameterRead(currentCard_, link_.cardMac(currentCard_), kBroadcastMac, selector);
+  return p_.layer.sendParameterRead(card, p_.link.cardMac(card), kBroadcastMac, selector);
 }
 
-void Discovery::queryRates() {
-  const Mac& localMac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
-  if (currentIsTurbo_) {
+void ScanEngine::queryRates() {
+  const int card = p_.table.currentCard();
+  const Mac& localMac = p_.table.local(card).deviceMac;
+  if (p_.table.currentIsTurbo()) {
     // The reply is taken with the others, by the next tick's pass.
-    layer_.sendVendorRequest(currentCard_, localMac, mme::kVendorStationRates, nullptr, 0);
-  } else if (currentIsAv_) {
-    layer_.sendAvRequest(currentCard_, localMac, mme::kMsgNetworkInfo);
+    p_.layer.sendVendorRequest(card, localMac, mme::kVendorStationRates, nullptr, 0);
+  } else if (p_.table.currentIsAv()) {
+    p_.layer.sendAvRequest(card, localMac, mme::kMsgNetworkInfo);
     mme::AvResult confirmation;
-    if (layer_.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) {
+    if (p_.layer.waitForConfirm(mme::kMsgNetworkInfo, confirmation)) {
       takeAvStationList(confirmation);
       takeOtherMakersStations(avStationList(confirmation));
     }
   } else {
-    layer_.sendNetworkStatsRequest(currentCard_, kBroadcastMac);
+    p_.layer.sendNetworkStatsRequest(card, kBroadcastMac);
   }
 }
 
-bool Discovery::runFullScanStep() {
-  clearLocalPresence();
-  link_.openAllCards();
-  currentIsAv_ = false;
-  currentIsTurbo_ = false;
-  avNetworkKeyRead_ = false;
-  contested_.fill({});
-  detectLocalDevices(kProbeAll);
-  dropContestedLocalDevices();
-  const bool av = currentIsAv_;
-  const bool turbo = currentIsTurbo_;
-  const auto presentOf = [this](std::int32_t type) {
-    return std::any_of(local_.begin(), local_.end(),
-                       [type](const LocalDevice& d) { return d.present && d.deviceType == type; });
-  };
-  if ((presentOf(kTypeAv) || (turboSeen_ && presentOf(kTypeTurbo))) && services.enableUpgradeButton)
-    services.enableUpgradeButton(true);
-  if (!anyLocalPresent()) return endFullStep(false);
+void ScanEngine::takeAvStationList(const mme::AvResult& confirmation) {
+  const int card = p_.table.currentCard();
+  const Mac localMac = p_.table.local(card).deviceMac;
+  for (const AvStation& station : avStationList(confirmation)) {
+    if (station.mac == localMac) continue;
+    // Listed only: shown, but it is a device of its own only once it answers a request itself.
+    RemoteDevice* slot = p_.table.takeListedStation(card, station.mac, p_.identity.stationContext(p_.table, card));
+    if (!slot) continue;
+    p_.layer.sendAvRequest(card, station.mac, mme::kMsgGetVersion);
+    mme::AvResult version;
+    if (!p_.layer.waitForConfirm(mme::kMsgGetVersion, version)) {
+      p_.table.markUnanswered(card, station.mac);
+      continue;
+    }
+    p_.table.markAnswered(card, station.mac);
+    setFixedText(slot->firmwareText, remoteFirmwareText(version.versionText(), avChipName(version.deviceId())));
+    updateRate(slot->rates, station.rateByte, 0, 0, RateConversion::Av);
+  }
+}
+
+// Stations of other makers answer no vendor message: the standard discover
+// list is where they show, with what is known of them.
+void ScanEngine::takeOtherMakersStations(const std::vector<AvStation>& listed) {
+  const int card = p_.table.currentCard();
+  const Mac localMac = p_.table.local(card).deviceMac;
+  std::array<std::uint8_t, mme::kAvRequestBufferSize> frame{};
+  const std::size_t length = mme::encodeDiscoverList(p_.link.cardMac(card), localMac, frame);
+  std::vector<mme::DiscoveredStation> heard;
+  if (length == 0 || !p_.layer.sendAvFrame(card, std::span(frame.data(), length)) ||
+      !p_.layer.waitForDiscoverList(heard))
+    return;
+  for (const mme::DiscoveredStation& station : heard) {
+    const bool inList = std::any_of(listed.begin(), listed.end(), [&](const AvStation& s) { return s.mac == station.mac; });
+    if (!station.sameNetwork || station.mac == localMac || inList) continue;
+    RemoteDevice* slot = p_.table.takeListedStation(card, station.mac, p_.identity.stationContext(p_.table, card));
+    if (!slot) continue;
+    slot->remoteType = kRemoteAv;
+    setFixedText(slot->firmwareText, "unknown");
+  }
+}
+
+void ScanEngine::ageRemoteDevices() {
+  writeScanLog();
+  p_.table.ageRemoteDevices(p_.link.adapterCount());
+}
+
+bool ScanEngine::runFullScanStep() {
+  p_.table.clearLocalPresence();
+  p_.link.openAllCards();
+  p_.table.setFamily(false, false);
+  p_.identity.startStep();
+  p_.detection.clearContested();
+  p_.detection.detect(LocalDetection::kProbeAll);
+  p_.detection.dropContestedLocalDevices();
+  const bool av = p_.table.currentIsAv();
+  const bool turbo = p_.table.currentIsTurbo();
+  if ((p_.table.anyLocalOfType(kTypeAv) || (p_.detection.turboSeen() && p_.table.anyLocalOfType(kTypeTurbo))) &&
+      p_.services.enableUpgradeButton)
+    p_.services.enableUpgradeButton(true);
+  if (!p_.table.anyLocalPresent()) return endFullStep(false);
   // Another card's device was found: the current card has no device to name a network by.
   if (localPresent()) {
     bool existed = false;
-    const int record = findLocalRecord(existed);
+    const int record = NetworkIdentity::findLocalRecord(p_.database, p_.table.currentLocal().deviceMac, existed);
     security::KeyBlock key{};
     // A HomePlug 1.0 device that never gave its parameters leaves the card records as they are.
     if (!readNetworkKey(av, turbo, key)) {
       // No key ever read for this card: its network is not known, whatever
       // the first detection put there.
-      CardNetwork& network = currentNetwork();
-      if (av && network.networkKey == decltype(network.networkKey){})
-        setFixedText(network.networkName, kUnknownNetworkName);
+      if (av && p_.table.network(p_.table.currentCard()).networkKey == decltype(CardNetwork::networkKey){})
+        p_.table.setNetworkName(p_.table.currentCard(), kUnknownNetworkName);
       return endFullStep(true);
     }
     // A second device that claimed the card meanwhile: its network is nobody's to name.
-    noteSetAsideClaims();
-    dropContestedLocalDevices();
-    if (localPresent()) nameNetwork(av, record, existed, key);
+    p_.detection.noteSetAsideClaims();
+    p_.detection.dropContestedLocalDevices();
+    if (localPresent())
+      p_.identity.nameNetwork(p_.database, av, record, existed, key, p_.table.network(p_.table.currentCard()));
   }
-  copyToCardRecords(av);
-  return endFullStep(anyLocalPresent());
+  p_.identity.copyToCardRecords(p_.table, p_.link, av);
+  return endFullStep(p_.table.anyLocalPresent());
 }
 
-bool Discovery::endFullStep(bool found) {
-  observingLocalClaims_ = false;
-  if (!found && services.networkChangeRefresh) services.networkChangeRefresh();
+bool ScanEngine::endFullStep(bool found) {
+  p_.detection.endClaims();
+  if (!found && p_.services.networkChangeRefresh) p_.services.networkChangeRefresh();
   return found;
 }
 
-bool Discovery::anyLocalPresent() const {
-  return std::any_of(local_.begin(), local_.end(), [](const LocalDevice& d) { return d.present != 0; });
-}
-
-// Two addresses answered as one card's local device: neither is believed,
-// and the card has no local device until only one answers.
-void Discovery::dropContestedLocalDevices() {
-  for (std::size_t card = 0; card < claims_.size(); ++card) {
-    const LocalClaim& claim = claims_[card];
-    if (claim.rival == kZeroMac) continue;
-    contested_[card] = {claim.first, claim.rival};
-    if (local_[card].deviceType == kTypeAv) local_[card].present = 0;
-  }
-}
-
-int Discovery::findLocalRecord(bool& existed) {
-  const Mac& mac = local_[static_cast<std::size_t>(currentCard_)].deviceMac;
-  existed = false;
-  // An address that was never read names no device.
-  if (mac == kZeroMac) return 0;
-  const int index = database_.findRecordByMac(mac);
-  existed = index != 0;
-  if (existed) return index;
-  store::DeviceRecord record;
-  record.recordMac = mac;
-  setFixedText(record.recordName, database_.freeDeviceName());
-  return database_.appendRecord(record);  // 0 when the table is full
-}
-
-bool Discovery::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
+bool ScanEngine::readNetworkKey(bool av, bool turbo, security::KeyBlock& key) {
+  const int card = p_.table.currentCard();
   if (av) {
     // A failed read keeps the key and the name of the last good one.
-    avNetworkKeyRead_ = readLocalNetworkKey(local_[static_cast<std::size_t>(currentCard_)].deviceMac, key) == 1 &&
-                        key != security::KeyBlock{};
-    if (avNetworkKeyRead_) avNetworkKey_ = key;
-    return avNetworkKeyRead_;
+    const bool read = readLocalNetworkKey(p_.table.local(card).deviceMac, key) == 1 && key != security::KeyBlock{};
+    p_.identity.takeAvKeyRead(read, key);
+    return read;
   }
   if (turbo) {
-    awaitLocalRead(currentCard_, mme::kLocalReadNetworkKey);  // the reply stores hp1KeyWindow_
+    p_.detection.awaitLocalRead(card, mme::kLocalReadNetworkKey);  // the reply gives the key window
   } else {
-    if (!parameterImageCaptured_) return false;
-    std::copy_n(parameterImage_.begin() + kImageKeyWindowOffset, hp1KeyWindow_.size(), hp1KeyWindow_.begin());
+    if (!p_.detection.parameterImageCaptured()) return false;
+    KeyWindow window{};
+    std::copy_n(p_.detection.parameterImage().begin() + kImageKeyWindowOffset, window.size(), window.begin());
+    p_.identity.setHp1KeyWindow(window);
   }
-  key = windowAsKey(hp1KeyWindow_);
+  key = windowAsKey(p_.identity.hp1KeyWindow());
   return true;
 }
 
-void Discovery::nameNetwork(bool av, int recordIndex, bool existed, const security::KeyBlock& key) {
-  IdentifyRequest request;
-  request.av = av;
-  request.key = key;
-  request.recordIndex = recordIndex;
-  request.existingRecord = existed;
-  if (recordNetworkOnNextScan_) {
-    request.recordNetwork = std::string(fixedText(currentNetwork().networkName));
-    recordNetworkOnNextScan_ = false;
-  }
-  const std::string name = identifyNetwork(database_, request);
-  if (av)
-    avNetworkName_ = name.substr(0, kAvNetworkNameLength);
-  else
-    hp1NetworkName_ = name.substr(0, kHp1NetworkNameLength);
-}
-
-void Discovery::copyToCardRecords(bool av) {
-  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card) {
-    LocalDevice& local = local_[static_cast<std::size_t>(card)];
-    CardNetwork& network = cards_[static_cast<std::size_t>(card)];
-    network.cardMac = link_.cardMac(card);
-    network.localPresent = local.present;
-    if (network.cardMac == kZeroMac) {
-      local.present = 0;
-      network.localPresent = 0;
-      continue;
-    }
-    if (!local.present) continue;
-    network.localType = local.deviceType;
-    network.localMac = local.deviceMac;
-    // The network was identified through the current card's device only.
-    if (card != currentCard_) continue;
-    network.networkKey.fill(0);
-    if (av) {
-      network.networkKey = avNetworkKey_;
-      setFixedText(network.networkName, avNetworkName_);
-    } else {
-      std::copy(hp1KeyWindow_.begin(), hp1KeyWindow_.end(), network.networkKey.begin());
-      setFixedText(network.networkName, hp1NetworkName_);
-    }
-  }
-}
-
-int Discovery::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) {
+int ScanEngine::readLocalNetworkKey(const Mac& address, security::KeyBlock& key) {
   std::vector<std::uint8_t> block;
   // Bounded by its count of requests and its deadline (readWholeModule).
-  if (!layer_.readWholeModule(currentCard_, address, kParameterBlockModule, kKeyReadBufferSize, mme::kConfirmWaitMs,
-                              kKeyReadDeadlineMs, block))
+  if (!p_.layer.readWholeModule(p_.table.currentCard(), address, kParameterBlockModule, kKeyReadBufferSize,
+                                mme::kConfirmWaitMs, kKeyReadDeadlineMs, block))
     return -1;
   ParameterBlock parameterBlock;
   const int check = parameterBlock.attachParameterBlock(block);

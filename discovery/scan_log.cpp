@@ -4,7 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "discovery/discovery.h"
+#include "discovery/scan_engine.h"
 
 namespace corvane::discovery {
 
@@ -14,8 +14,8 @@ constexpr std::size_t kAsctimeBufferSize = 26;  // what asctime_r needs
 
 }  // namespace
 
-bool Discovery::openScanLog() {
-  const std::filesystem::path path = std::filesystem::path(settings.workingFolder) / kScanLogFileName;
+bool ScanEngine::openScanLog() {
+  const std::filesystem::path path = std::filesystem::path(p_.settings.workingFolder) / kScanLogFileName;
   scanLog_ = std::fopen(path.c_str(), "w");
   if (!scanLog_) return false;  // tried again at the next full step
   const std::time_t now = std::time(nullptr);
@@ -26,11 +26,11 @@ bool Discovery::openScanLog() {
   return true;
 }
 
-void Discovery::writeScanLog() {
-  if (settings.diagnosticsLevel < kScanLogLevel) return;
+void ScanEngine::writeScanLog() {
+  if (p_.settings.diagnosticsLevel < kScanLogLevel) return;
   if (!scanLog_ && !openScanLog()) return;
-  for (int card = 0; card < link_.adapterCount() && card < kLocalDeviceCount; ++card) {
-    const CardNetwork& network = cards_[static_cast<std::size_t>(card)];
+  for (int card = 0; card < p_.link.adapterCount() && card < kLocalDeviceCount; ++card) {
+    const CardNetwork& network = p_.table.network(card);
     std::fprintf(scanLog_, "NIC #%d:\t%s\tPresent=%d\n", card, formatMac(network.cardMac).c_str(),
                  network.localPresent);
     if (!network.localPresent) continue;

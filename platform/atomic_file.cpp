@@ -195,15 +195,20 @@ std::string fileNameFromTitle(std::string_view title) {
 }
 
 int removeStaleTemporaries(const std::string& path) {
-  const std::string prefix = baseOf(path) + std::string(kTempMarker);
-  const std::string folder = folderOf(path);
+  const std::string base = baseOf(path);
+  return removeStaleTemporaries(folderOf(path), [&base](std::string_view name) { return name == base; });
+}
+
+int removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isTarget) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = name.substr(prefix.size());
+    // The last marker is the writer's: mkstemp's characters hold no dot.
+    const auto marker = name.rfind(kTempMarker);
+    if (marker == std::string_view::npos || !isTarget(name.substr(0, marker))) continue;
+    const std::string_view rest = name.substr(marker + kTempMarker.size());
     int pid = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
     // The writer's pid, a dash and mkstemp's six characters.

@@ -6,6 +6,7 @@
 // owner-only mode before the first byte is written.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,8 @@ std::string fileNameFromTitle(std::string_view title);
 // behind when a process was killed mid-save; those of a process still alive
 // are left. Returns how many were removed.
 int removeStaleTemporaries(const std::string& path);
+// The same for every file of `folder` whose name `isTarget` accepts (files
+// of one kind whose names differ, such as dated backups).
+int removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isTarget);
 
 }  // namespace corvane

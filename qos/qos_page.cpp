@@ -2,6 +2,8 @@
 #include "qos/qos_page.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,9 +84,41 @@ QTreeWidgetItem* makeRow(const RuleRow& row, RuleKind kind) {
 
 }  // namespace
 
+// The engine's progress on the worker, shown by queued calls on the page
+// while it exists.
+class QosPage::Relay final : public QosProgress {
+ public:
+  explicit Relay(QosPage* page) : page_(page) {}
+  void stepProgress() override {
+    post([](QosPage& page) { page.stepProgress(); });
+  }
+  void setProgressPosition(int position) override {
+    post([position](QosPage& page) { page.setProgressPosition(position); });
+  }
+  void setStatusText(const std::string& text) override {
+    post([text](QosPage& page) { page.setStatusText(text); });
+  }
+
+ private:
+  template <typename F>
+  void post(F f) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [page = page_, f = std::move(f)] { if (page) f(*page); },
+        Qt::QueuedConnection);
+  }
+  const QPointer<QosPage> page_;
+};
+
 QosPage::QosPage(app::Session& session, QWidget* parent, QosPageOptions options)
-    : app::Page(parent), session_(session), engine_(std::make_unique<QosEngine>(servicesOf(session, options))) {
-  engine_->setProgress(this);
+    : app::Page(parent), session_(session), relay_(std::make_shared<Relay>(this)),
+      engine_(std::make_shared<QosEngine>(servicesOf(session, options))) {
+  if (options.worker) {
+    worker_ = options.worker;
+  } else {
+    ownWorker_ = std::make_unique<app::DeviceWorker>();
+    worker_ = ownWorker_.get();
+  }
+  engine_->setProgress(relay_.get());
   buildControls();
   progressBar_->setRange(0, kCreationProgressMax);
   hostMacText_->setText(firstHostMac(session, options.localPresent));
@@ -99,7 +133,11 @@ QosPage::QosPage(app::Session& session, QWidget* parent, QosPageOptions options)
   setPageMode(PageMode::View);
 }
 
-QosPage::~QosPage() { engine_->setProgress(nullptr); }
+// Work still queued or running keeps the engine and the relay; what it
+// sends back finds the page gone, so the wait cursor it set is put back here.
+QosPage::~QosPage() {
+  if (working_) session_.ui().setBusyCursor(false);
+}
 
 void QosPage::buildControls() {
   hostMacText_ = new QLabel(QStringLiteral("Static"));
@@ -272,13 +310,20 @@ void QosPage::showSelectedRule(RuleKind kind) {
   else priorityBox_->setEditText(name);
 }
 
-void QosPage::fillRuleLists() {
+QosPage::Rows QosPage::rowsOf(QosEngine& engine) {
+  Rows rows;
+  if (engine.qosAdapterIndex() == 0) return rows;
+  rows.ip = engine.ipRuleRows();
+  rows.mac = engine.macRuleRows();
+  return rows;
+}
+
+void QosPage::fillRuleLists(const Rows& rows) {
   if (engine_->qosAdapterIndex() == 0) return;
   for (RuleKind kind : {RuleKind::Ip, RuleKind::Mac}) {
     QTreeWidget* list = listOf(kind);
     list->clear();
-    for (const RuleRow& row : kind == RuleKind::Ip ? engine_->ipRuleRows() : engine_->macRuleRows())
-      list->addTopLevelItem(makeRow(row, kind));
+    for (const RuleRow& row : kind == RuleKind::Ip ? rows.ip : rows.mac) list->addTopLevelItem(makeRow(row, kind));
     if (QTreeWidgetItem* top = list->topLevelItem(0)) {
       list->setCurrentItem(top);
       top->setSelected(true);
@@ -287,11 +332,36 @@ void QosPage::fillRuleLists() {
   }
 }
 
-void QosPage::addIpRuleRow(const QString& address, const QString& code) {
-  ipList_->insertTopLevelItem(0, makeRow(engine_->ipRuleRow(address.toStdString(), code.toStdString()),
-                                         RuleKind::Ip));
+bool QosPage::runOnWorker(const QString& operation, std::function<void(QosEngine&)> work,
+                          std::function<void()> done) {
+  const QPointer<QosPage> self(this);
+  auto task = [engine = engine_, relay = relay_, work = std::move(work)] { work(*engine); };
+  auto back = [self, done = std::move(done)] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, done] {
+          if (!self) return;
+          self->working_ = false;
+          done();
+        },
+        Qt::QueuedConnection);
+  };
+  if (!operation.isEmpty()) {
+    auto started =
+        worker_->startOperation(operation.toStdString(), [task](app::OperationControl&) { task(); }, back);
+    if (!started) {
+      session_.ui().messageBox(link::kDeviceBusyText, kAttentionCaption, MessageIcon::Warning);
+      return false;
+    }
+  } else {
+    worker_->post([task, back] {
+      task();
+      back();
+    });
+  }
+  working_ = true;
+  return true;
 }
-
 void QosPage::addMacRuleRow(const QString& address, const QString& code) {
   macList_->insertTopLevelItem(0, makeRow(QosEngine::macRuleRow(address.toStdString(), code.toStdString()),
                                           RuleKind::Mac));
@@ -324,12 +394,20 @@ void QosPage::onStartupTimer() {
   progressBar_->setRange(0, kRefreshProgressMax);
   progressBar_->setValue(0);
   progressBar_->show();
-  {
-    BusyCursor busy(session_.ui());
-    engine_->refreshQosStations();
-    fillRuleLists();
-  }
-  setPageMode(PageMode::View);
+  setPageMode(PageMode::Busy);
+  session_.ui().setBusyCursor(true);
+  auto rows = std::make_shared<Rows>();
+  runOnWorker(
+      {},
+      [rows](QosEngine& engine) {
+        engine.refreshQosStations();
+        *rows = rowsOf(engine);
+      },
+      [this, rows] {
+        session_.ui().setBusyCursor(false);
+        fillRuleLists(*rows);
+        setPageMode(PageMode::View);
+      });
 }
 
 void QosPage::onRuleModeClicked(RuleKind kind) {
@@ -339,18 +417,31 @@ void QosPage::onRuleModeClicked(RuleKind kind) {
 }
 
 void QosPage::onConfirm() {
+  if (working_) return;
   const RuleKind kind = engine_->ruleMode();
   const QString address = addressBoxText(kind);
   const QString code = selectedCode();
   // A malformed address is refused with a message; the edit stays open to be put right.
   if (!engine_->confirmRule(kind, address.toStdString(), code.toStdString())) return;
-  if (kind == RuleKind::Ip) {
-    BusyCursor busy(session_.ui());  // the new row's address is resolved
-    addIpRuleRow(address, code);
-  } else {
+  if (kind == RuleKind::Mac) {
     addMacRuleRow(address, code);
+    setPageMode(PageMode::View);
+    return;
   }
-  setPageMode(PageMode::View);
+  // The new row's address is resolved on the worker.
+  setPageMode(PageMode::Busy);
+  session_.ui().setBusyCursor(true);
+  auto row = std::make_shared<RuleRow>();
+  runOnWorker(
+      {},
+      [row, address = address.toStdString(), code = code.toStdString()](QosEngine& engine) {
+        *row = engine.ipRuleRow(address, code);
+      },
+      [this, row] {
+        session_.ui().setBusyCursor(false);
+        ipList_->insertTopLevelItem(0, makeRow(*row, RuleKind::Ip));
+        setPageMode(PageMode::View);
+      });
 }
 
 void QosPage::onDelete() {
@@ -371,30 +462,27 @@ void QosPage::onApply() {
 }
 
 void QosPage::onApplyTimer() {
-  {
-    BusyCursor busy(session_.ui());
-    engine_->applyAllRules();
-  }
+  session_.ui().setBusyCursor(true);
+  const bool started = runOnWorker(
+      tr("Applying the priorities"), [](QosEngine& engine) { engine.applyAllRules(); },
+      [this] {
+        session_.ui().setBusyCursor(false);
+        setPageMode(PageMode::View);
+        if (!engine_->applyNote().empty()) statusText_->setText(ui::translatedText(engine_->applyNote()));
+      });
+  if (started) return;
+  session_.ui().setBusyCursor(false);
   setPageMode(PageMode::View);
-  if (!engine_->applyNote().empty()) statusText_->setText(ui::translatedText(engine_->applyNote()));
 }
 
-// The page does not return to the event loop while tools run, so each
-// change is painted at once.
+// The relay's queued calls, while the worker runs the tools.
 void QosPage::stepProgress() {
   progressBar_->setValue(std::min(progressBar_->value() + 1, progressBar_->maximum()));
-  progressBar_->repaint();
 }
 
-void QosPage::setProgressPosition(int position) {
-  progressBar_->setValue(std::min(position, progressBar_->maximum()));
-  progressBar_->repaint();
-}
+void QosPage::setProgressPosition(int position) { progressBar_->setValue(std::min(position, progressBar_->maximum())); }
 
-void QosPage::setStatusText(const std::string& text) {
-  statusText_->setText(ui::translatedMessage(text));
-  statusText_->repaint();
-}
+void QosPage::setStatusText(const std::string& text) { statusText_->setText(ui::translatedMessage(text)); }
 
 app::PageFactory qosPageFactory(app::Session& session, QosPageOptions options) {
   return [&session, options](QWidget* parent) -> app::Page* { return new QosPage(session, parent, options); };

@@ -38,13 +38,13 @@ void AddDeviceDialog::submit() {
   PasswordWorkflow& workflow = flow();
   std::string name = nameEdit_->text().toStdString();
   const std::string password = passwordEdit_->text().toStdString();
-  if (!mayStart()) return;
+  Family kind = Family::Av;
   {
     // The name check reads the records, which are the scan's too.
-    std::unique_lock hold(workflow.keys.deviceLock(), std::try_to_lock);
+    const auto hold = tryStart();
     if (!hold.owns_lock() || !checkAddDeviceEntry(workflow.ui, workflow.database, name, password)) return;
+    kind = workflow.keys.family();
   }
-  const Family kind = family();
   accept();  // closes and restores scanning before the search starts
   KeySetting& keys = workflow.keys;
   store::DeviceDatabase& database = workflow.database;

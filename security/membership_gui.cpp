@@ -28,18 +28,9 @@ std::optional<SelectedDevice> selectedDevice(const ui::RemoteDeviceList& list) {
 MembershipGui::MembershipGui(app::Session& session, ui::DeviceCore& core)
     : session_(session),
       core_(core),
-      keys_(session.link(), session.deviceLock(), core.layer, core.discovery,
-            KeySettingServices{[&session](bool on) { return session.autoScan().setAutoScan(on); },
-                               parameterLogPath(session.folders().workingFolder, session.preferences().programTitle)}),
+      keys_(core.stack.keys),
       workflow_{keys_, core.database, session.ui(), {}},
-      runner_(core.worker, session.ui()) {
-  const std::string logPath =
-      parameterLogPath(session.folders().workingFolder, session.preferences().programTitle);
-  if (!core.discovery.services.appendParameterLog)
-    core.discovery.services.appendParameterLog = [logPath](int kind, std::span<const std::uint8_t> image) {
-      appendParameterLog(logPath, kind, image);
-    };
-}
+      runner_(core.worker, session.ui()) {}
 
 MembershipGui::~MembershipGui() {
   if (runner_.running()) keys_.halt();

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The private-network parts of the GUI for one run of the main window: the
-// key setting over the session's card table and discovery, the password
-// workflow, the Privacy page's factory and the Main page's two dialog hooks,
-// and the runner of their operations on the core's device worker. Wires
-// discovery's parameter log to the file in the working folder.
+// device stack's key setting, the password workflow over it, the Privacy
+// page's factory and the Main page's two dialog hooks, and the runner of
+// their operations on the core's device worker.
 #include <functional>
 
 #include "app/main_window.h"
@@ -44,7 +43,7 @@ class MembershipGui {
 
   app::Session& session_;
   ui::DeviceCore& core_;
-  KeySetting keys_;
+  KeySetting& keys_;  // the device stack's
   PasswordWorkflow workflow_;
   // Last: it waits for a running operation, which uses the members above.
   ui::OperationRunner runner_;

@@ -60,17 +60,12 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
   return edit;
 }
 
-bool DeviceDialog::mayStart() {
+std::unique_lock<link::DeviceLock> DeviceDialog::tryStart() {
   if (services_.runner && services_.runner->running()) {
     flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
-    return false;
+    return {};
   }
-  return tryStartUserCommand(flow().keys.deviceLock(), flow().ui).owns_lock();
-}
-
-Family DeviceDialog::family() {
-  std::lock_guard hold(flow().keys.deviceLock());
-  return flow().keys.family();
+  return tryStartUserCommand(flow().keys.deviceLock(), flow().ui);
 }
 
 void DeviceDialog::layOut(QFormLayout* form, std::function<void()> submit) {
@@ -160,8 +155,13 @@ QString passwordResultText(const PasswordChecked& checked, Family family, const 
 void PasswordDialog::submit() {
   PasswordWorkflow& workflow = flow();
   const std::string typed = passwordEdit_->text().toStdString();
-  if (!checkDevicePasswordLength(workflow.ui, typed) || !mayStart()) return;
-  const Family kind = family();
+  if (!checkDevicePasswordLength(workflow.ui, typed)) return;
+  Family kind = Family::Av;
+  {
+    const auto hold = tryStart();
+    if (!hold.owns_lock()) return;
+    kind = workflow.keys.family();
+  }
   accept();  // closed before the check starts
   KeySetting& keys = workflow.keys;
   store::DeviceDatabase& database = workflow.database;

@@ -10,9 +10,11 @@
 #include <QDialog>
 #include <QSize>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "link/device_lock.h"
 #include "security/device_password.h"
 #include "ui/operation_runner.h"
 
@@ -59,11 +61,10 @@ class DeviceDialog : public QDialog {
   // The form beside the picture, the help text, then OK and Cancel; OK runs `submit`.
   void layOut(QFormLayout* form, std::function<void()> submit);
   PasswordWorkflow& flow() { return *services_.flow; }
-  // Before OK closes the dialog: false after the busy box when another
-  // operation runs or holds the device lock.
-  bool mayStart();
-  // The family of the current card's local device (read under the device lock).
-  Family family();
+  // Before OK closes the dialog: the device lock, taken for what OK reads
+  // first, or not owned after the busy box when another operation runs or
+  // holds it. Never waits for it.
+  std::unique_lock<link::DeviceLock> tryStart();
 
   DeviceDialogServices services_;
 

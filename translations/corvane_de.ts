@@ -178,6 +178,14 @@ Möchten Sie es wirklich löschen?</translation>
         <source>Remote device &amp;history (log)</source>
         <translation>Verlauf der entfernten &amp;Geräte (Protokoll)</translation>
     </message>
+    <message>
+        <source>Building the report...</source>
+        <translation>Der Bericht wird erstellt ...</translation>
+    </message>
+    <message>
+        <source>Building the diagnostics report</source>
+        <translation>Diagnosebericht erstellen</translation>
+    </message>
 </context>
 <context>
     <name>corvane::diagnostics::LinkPage</name>
@@ -352,6 +360,26 @@ Werkseinstellungen wiederherstellen?</translation>
     <message>
         <source>%1: done, the adapter answered again (firmware %2).</source>
         <translation>%1: erledigt, der Adapter antwortet wieder (Firmware %2).</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop reading the tone maps</source>
+        <translation>Das Lesen der Tone-Maps abbrechen</translation>
+    </message>
+    <message>
+        <source>Reading the tone maps of %1</source>
+        <translation>Tone-Maps von %1 lesen</translation>
+    </message>
+    <message>
+        <source>Cancelling the reading...</source>
+        <translation>Das Lesen wird abgebrochen ...</translation>
+    </message>
+    <message>
+        <source>Reading cancelled.</source>
+        <translation>Lesen abgebrochen.</translation>
     </message>
 </context>
 <context>
@@ -557,6 +585,10 @@ und melden Sie sich dann ab und wieder an.</translation>
     <message>
         <source>Priority</source>
         <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Applying the priorities</source>
+        <translation>Prioritäten anwenden</translation>
     </message>
 </context>
 <context>
@@ -1518,6 +1550,33 @@ Mit der Aktualisierung ohne Sicherung fortfahren?</translation>
     <message>
         <source>Close without changing the adapter</source>
         <translation>Schließen, ohne den Adapter zu ändern</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::upgrade::FirmwareUpgradeDialogs</name>
+    <message>
+        <source>Reading the files and keeping a backup of the parameter block of %1</source>
+        <translation>Die Dateien werden gelesen und der Parameterblock von %1 wird gesichert</translation>
+    </message>
+    <message>
+        <source>Writing the firmware to %1: request %2 of %3</source>
+        <translation>Die Firmware wird auf %1 geschrieben: Anfrage %2 von %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to answer after its restart</source>
+        <translation>Warten, bis %1 nach dem Neustart wieder antwortet</translation>
+    </message>
+    <message>
+        <source>Reading the firmware type of the local adapter</source>
+        <translation>Firmware-Typ des lokalen Adapters lesen</translation>
+    </message>
+    <message>
+        <source>Upgrading the firmware of the local adapter</source>
+        <translation>Firmware des lokalen Adapters aktualisieren</translation>
+    </message>
+    <message>
+        <source>Reading the files</source>
+        <translation>Die Dateien werden gelesen</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -485,7 +486,10 @@ void RemoteDeviceList::removeRowByMac(const Mac& mac) {
 
 void RemoteDeviceList::deleteRow(int row) {
   if (editedRow_.isValid() && editedRow_.row() == row) cancelNameEdit();
+  const bool editing = editedRow_.isValid() && editor_;
   delete takeTopLevelItem(row);
+  // Another row went: the name being typed keeps the keys.
+  if (editing && editor_) editor_->setFocus();
 }
 
 void RemoteDeviceList::clearRemoteList() {
@@ -547,6 +551,16 @@ bool RemoteDeviceList::edit(const QModelIndex& index, EditTrigger trigger, QEven
     emit labelEditBegan(index.row());
   }
   return true;
+}
+
+void RemoteDeviceList::keyPressEvent(QKeyEvent* event) {
+  // The Return that ends a name edit is the edit's own: it never reaches the
+  // page's default button (Scan).
+  if (editingName() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
 }
 
 void RemoteDeviceList::commitData(QWidget* editor) {

@@ -103,9 +103,7 @@ MainPage::~MainPage() {
 // ---- creation ----
 
 void MainPage::createPage() {
-  const auto& folders = core_.session.folders();
-  std::string vendorProblem;
-  core_.vendors.loadVendorTable(folders.workingFolder + "/" + store::kVendorTableFileName, &vendorProblem);
+  const std::string vendorProblem = core_.stack.loadVendorTable();
   if (!vendorProblem.empty())
     core_.session.ui().messageBox(vendorProblem, tr("Attention!").toStdString(), MessageIcon::Warning);
   quality_.setupQualityLabels(core_.session.preferences().qualityStyle);
@@ -135,8 +133,8 @@ void MainPage::createPage() {
 
   // Loading the database and the first scan are the worker's.
   const store::ColumnLayout created = remoteList_->captureColumnLayout(store::ColumnLayout{});
+  // The Diagnostics page's lists follow with the first snapshot.
   command([created, autoScan = autoScanPreference()](MainPageWork& work) { work.start(created, autoScan); });
-  if (context_.hooks.fillDiagnosticsLists) context_.hooks.fillDiagnosticsLists();
 }
 
 void MainPage::buildControls() {
@@ -377,15 +375,26 @@ void MainPage::showScanStatus() {
 
 void MainPage::refreshRemoteList() {
   const discovery::ScanSnapshot& s = *latest_;
+  // A name being stored is shown, whatever an older snapshot's record says.
+  const store::DeviceDatabase* records = &s.records;
+  patchedRecords_.reset();
+  if (!pendingNames_.empty()) {
+    patchedRecords_ = std::make_shared<store::DeviceDatabase>(s.records);
+    for (const auto& [mac, pending] : pendingNames_)
+      if (store::DeviceRecord* record = patchedRecords_->recordAt(patchedRecords_->findRecordByMac(mac)))
+        discovery::setFixedText(record->recordName, pending.name.toStdString());
+    records = patchedRecords_.get();
+  }
   if (pendingDeletes_.empty()) {
-    remoteList_->refreshRemoteList(s.currentNetwork(), s.currentLocal().deviceMac, s.records);
+    remoteList_->refreshRemoteList(s.currentNetwork(), s.currentLocal().deviceMac, *records);
   } else {
     // A device being deleted stays out of the list, whatever an older snapshot holds.
     auto card = std::make_shared<discovery::CardNetwork>(s.currentNetwork());
     for (auto& device : card->remotes)
       if (pendingDeletes_.count(device.mac)) device = discovery::RemoteDevice{};
-    remoteList_->refreshRemoteList(*card, s.currentLocal().deviceMac, s.records);
+    remoteList_->refreshRemoteList(*card, s.currentLocal().deviceMac, *records);
   }
+  // A device listed without a record has no record to show the name by.
   for (const auto& [mac, pending] : pendingNames_) {
     const int row = remoteList_->findRowByMac(mac);
     if (row >= 0) remoteList_->setRowName(row, pending.name);

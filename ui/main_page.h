@@ -174,6 +174,8 @@ class MainPage final : public app::Page {
   };
   std::map<Mac, PendingName> pendingNames_;
   std::map<Mac, std::uint64_t> pendingDeletes_;
+  // The latest records with the pending names, while the list reads them.
+  std::shared_ptr<store::DeviceDatabase> patchedRecords_;
   bool layoutQueued_ = false;
   int selectedLocalRow_ = 0;
   int selectedRemoteRow_ = 0;

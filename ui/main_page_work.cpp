@@ -27,11 +27,14 @@ void MainPageWork::start(const store::ColumnLayout& created, bool autoScan) {
 
   // The layout as created is what a fresh database keeps.
   database().setColumnLayout(created);
-  database().loadDatabase(discovery().currentCardRef(), discovery().cards());
+  core_.stack.loadDatabase();
   restartScanning(autoScan);
+  countFirstList();
   core_.session.autoScan().setAutoScan(autoScan);
-  if (!autoScan) rescan(autoScan);
+  // The engine has just started: without automatic scanning, its next full step is forced.
+  if (!autoScan) core_.session.autoScan().raiseForceScan();
   selectCard(selectedRow_);
+  // One view of the first list, with its count.
   refresh(kCreationRefreshPhase);
 }
 
@@ -47,12 +50,20 @@ void MainPageWork::detach() {
 // ---- scans ----
 
 bool MainPageWork::restartScanning(bool autoScan) {
-  // The page fills its lists from the timer's refreshes, phase by phase.
-  discovery().settings.firstListAtOnce = false;
   clearNetwork();
-  const auto period =
-      static_cast<std::uint16_t>(static_cast<std::int16_t>(core_.session.preferences().scanPeriod));
-  return discovery().startScanEngine(period, kMissesTillDrop, autoScan);
+  return core_.stack.startScanEngine(autoScan);
+}
+
+// The engine's first start asked for the stations and their rates at once:
+// the devices it heard count as present from the first view, before the
+// first full step counts them.
+void MainPageWork::countFirstList() {
+  discovery::CardNetwork& card = discovery().currentNetwork();
+  const Mac& localMac = discovery().localDevice(discovery().currentCard()).deviceMac;
+  card.presentCount = static_cast<std::int32_t>(std::count_if(
+      card.remotes.begin(), card.remotes.end(), [&](const discovery::RemoteDevice& device) {
+        return device.present && device.mac != kZeroMac && device.mac != localMac;
+      }));
 }
 
 void MainPageWork::rescan(bool autoScan) {
@@ -130,8 +141,7 @@ void MainPageWork::selectCard(int row) {
   for (int card = 0; card < discovery::kLocalDeviceCount; ++card) {
     if (!discovery().localDevice(card).present) continue;
     if (counted++ != selectedRow_) continue;
-    discovery().setCurrentCard(card);
-    discovery().setCurrentIsTurbo(discovery().currentNetwork().localType == discovery::kTypeTurbo);
+    core_.stack.selectCard(card);
     break;
   }
 }
@@ -203,7 +213,7 @@ void MainPageWork::sortBy(int column) {
 
 void MainPageWork::setColumnLayout(const store::ColumnLayout& layout) { database().setColumnLayout(layout); }
 
-void MainPageWork::save() { database().saveDatabase(discovery().currentCardRef(), discovery().cards()); }
+void MainPageWork::save() { core_.stack.saveDatabase(); }
 
 void MainPageWork::commandStarted() { ++commandsDone_; }
 

@@ -21,7 +21,6 @@
 
 namespace corvane::ui {
 
-inline constexpr int kMissesTillDrop = 3;  // full steps a silent device stays listed
 inline constexpr int kCreationRefreshPhase = 5;
 
 // What became of a rename.
@@ -48,7 +47,9 @@ class MainPageWork : public std::enable_shared_from_this<MainPageWork> {
 
   // The page's creation: the scan engine's refreshes come here, the
   // database is loaded (a fresh one keeps the layout the list was created
-  // with), scanning starts, and without automatic scanning a rescan follows.
+  // with) and scanning starts with the engine's first list at once, which
+  // the page shows in one view; without automatic scanning the next full
+  // step is forced.
   void start(const store::ColumnLayout& created, bool autoScan);
   // The page goes: the scan engine's refreshes stop coming here.
   void detach();
@@ -80,6 +81,7 @@ class MainPageWork : public std::enable_shared_from_this<MainPageWork> {
 
  private:
   bool restartScanning(bool autoScan);
+  void countFirstList();
   void rescan(bool autoScan);
   void clearNetwork();
   void selectCard(int row);

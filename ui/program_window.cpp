@@ -17,7 +17,8 @@ ProgramWindow::ProgramWindow(app::Session& session, TimerChanged timerChanged)
       diagnostics_(diagnosticsServices(), diagnostics::currentHostInfo(session.programPath()), session.ui()),
       localDevice_(core_.discovery),
       upgrades_(upgrade::UpgradeEnvironment{core_.layer, session.deviceLock(), session.autoScan(), session.ui(),
-                                            localDevice_, session.folders().workingFolder}),
+                                            localDevice_, session.folders().workingFolder, {}, {},
+                                            &core_.worker}),
       membership_(session, core_) {
   runScanTicksOnWorker(core_.discovery, core_.worker, std::move(timerChanged));
   window_ = std::make_unique<app::MainWindow>(QString::fromUtf8(session.preferences().programTitle),
@@ -35,11 +36,9 @@ ProgramWindow::~ProgramWindow() {
 // The diagnostics of this run: the report on the device layers' tables.
 diagnostics::DiagnosticsServices ProgramWindow::diagnosticsServices() {
   diagnostics::DiagnosticsServices services;
-  // What the Main page shows; before it exists, the tables themselves (under the device lock).
+  // What the Main page shows (the worker owns the tables); nothing before the page exists.
   services.gather = [this] {
-    if (!mainPage_)
-      return diagnostics::reportInputOf(core_.discovery, session_.link(), core_.database, core_.vendors,
-                                        session_.preferences());
+    if (!mainPage_) return diagnostics::ReportInput{};
     reported_ = mainPage_->snapshot();
     return diagnostics::reportInputOf(*reported_, reportedCards_, core_.vendors, session_.preferences());
   };
@@ -77,13 +76,15 @@ app::PageFactories ProgramWindow::pageFactories() {
     if (mainPage_) mainPage_->networkChangeRefresh();
   });
   factories.diagnostics = diagnostics::diagnosticsPageFactory(
-      {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder});
+      {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder, &core_.worker});
   factories.about = [this, pictures](QWidget* parent) {
     return new AboutPage(AboutPageContext{session_.preferences(), session_.autoScan(), core_.shared, session_.ui(),
                                           pictures},
                          parent);
   };
-  factories.qos = qos::qosPageFactory(session_);
+  qos::QosPageOptions qos;
+  qos.worker = &core_.worker;
+  factories.qos = qos::qosPageFactory(session_, qos);
   return factories;
 }
 

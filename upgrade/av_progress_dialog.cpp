@@ -26,14 +26,26 @@ AvProgressDialog::AvProgressDialog(FirmwareUpgradeDialogs& upgrade, QWidget* par
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(ui::translatedText(kTextUpgrading), this));
   layout->addWidget(new QLabel(ui::translatedText(kTextPleaseWait), this));
+  step_ = new QLabel(this);
+  step_->setObjectName("progressStep");
+  layout->addWidget(step_);
   layout->addLayout(buttons);
   connect(cancelButton_, &QPushButton::clicked, this, &AvProgressDialog::reject);
 }
 
+void AvProgressDialog::showStep(const QString& text) { step_->setText(text); }
+
+void AvProgressDialog::setCancelAllowed(bool allowed) {
+  cancelAllowed_ = allowed;
+  cancelButton_->setEnabled(allowed);
+}
+
 void AvProgressDialog::reject() {
+  if (!cancelAllowed_) return;  // the upgrade runs to its end
   const MessageAnswer answer = upgrade_.environment().ui.messageBox(kTextCancelWarning, kCaptionWarning,
                                                                     MessageIcon::Information, MessageButtons::OkCancel);
   if (answer != MessageAnswer::Ok) return;  // the upgrade simply goes on
+  if (!cancelAllowed_) return;              // it began writing while the question was up
   upgrade_.stopWorker();
   QDialog::done(0);
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// "Upgrading Local Device": shown while the AV worker runs. Its texts never
-// change. Cancel asks first; confirmed, it stops the worker where it stands
-// and closes.
+// "Upgrading Local Device": shown while an upgrade runs on the device worker
+// (AV and Turbo alike). Its two lines never change; a third names the step
+// the upgrade is on. Cancel asks first; confirmed, it stops the upgrade where
+// it stands and closes. Where stopping is not safe, Cancel is disabled and
+// Escape and the close box do nothing.
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 namespace corvane::upgrade {
@@ -17,6 +20,9 @@ class AvProgressDialog final : public QDialog {
   AvProgressDialog(FirmwareUpgradeDialogs& upgrade, QWidget* parent = nullptr);
 
   QPushButton* cancelButton() const { return cancelButton_; }
+  QLabel* stepLabel() const { return step_; }
+  void showStep(const QString& text);
+  void setCancelAllowed(bool allowed);
   // The worker is done with the dialog: closes without asking.
   void closeQuietly() { QDialog::done(0); }
   // Cancel, Escape or the close box.
@@ -25,6 +31,8 @@ class AvProgressDialog final : public QDialog {
  private:
   FirmwareUpgradeDialogs& upgrade_;
   QPushButton* cancelButton_ = nullptr;
+  QLabel* step_ = nullptr;
+  bool cancelAllowed_ = true;
 };
 
 }  // namespace corvane::upgrade

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upgrade/pib_backup.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -55,6 +56,22 @@ std::string backupFileName(const Mac& device, const std::string& date, int copy)
   return name + ".PIB";
 }
 
+bool isBackupFileName(std::string_view name) {
+  // 12 hexadecimal digits, "_", YYYY-MM-DD, maybe "_" and a copy number, ".PIB".
+  constexpr std::string_view kExtension = ".PIB";
+  constexpr std::size_t kStem = 12 + 1 + 10;
+  if (name.size() < kStem + kExtension.size() || !name.ends_with(kExtension)) return false;
+  const auto all = [](std::string_view text, auto test) { return std::all_of(text.begin(), text.end(), test); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hex = [&](char c) { return digit(c) || (c >= 'A' && c <= 'F'); };
+  const std::string_view date = name.substr(13, 10);
+  if (!all(name.substr(0, 12), hex) || name[12] != '_' || !all(date.substr(0, 4), digit) || date[4] != '-' ||
+      !all(date.substr(5, 2), digit) || date[7] != '-' || !all(date.substr(8, 2), digit))
+    return false;
+  const std::string_view copy = name.substr(kStem, name.size() - kStem - kExtension.size());
+  return copy.empty() || (copy.size() > 1 && copy[0] == '_' && all(copy.substr(1), digit));
+}
+
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -68,6 +85,7 @@ std::string saveParameterBlockBackup(const std::string& folder, const Mac& devic
                                      const std::vector<std::uint8_t>& block) {
   namespace fs = std::filesystem;
   if (folder.empty() || block.empty()) return {};
+  removeStaleTemporaries(folder, isBackupFileName);
   for (int copy = 1; copy <= kMaxBackupCopies; ++copy) {
     const fs::path path = fs::path(folder) / backupFileName(device, date, copy);
     std::error_code error;

@@ -6,6 +6,7 @@
 // settings can be put back with a later upgrade.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mac.h"
@@ -25,8 +26,12 @@ std::string backupFileName(const Mac& device, const std::string& date, int copy 
 // Today's local date as "YYYY-MM-DD".
 std::string todayText();
 
+// Whether a file name is one backupFileName makes.
+bool isBackupFileName(std::string_view name);
+
 // Saves the block owner-only (it holds the network key), never over an
-// earlier backup. The path written, or empty when it could not be written.
+// earlier backup, after removing what killed saves of any backup left in the
+// folder. The path written, or empty when it could not be written.
 std::string saveParameterBlockBackup(const std::string& folder, const Mac& device, const std::string& date,
                                      const std::vector<std::uint8_t>& block);
 

@@ -3,10 +3,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <mutex>
 
 #include "upgrade/firmware_upgrade_dialog.h"
-#include "upgrade/turbo_upgrade.h"
 #include "platform/translatable.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -38,20 +36,9 @@ TurboFilesDialog::TurboFilesDialog(FirmwareUpgradeDialogs& upgrade, QWidget* par
 }
 
 void TurboFilesDialog::accept() {
-  const UpgradeEnvironment& env = upgrade_.environment();
-  // The user-interface thread never waits for the lock.
-  std::unique_lock lock(env.deviceLock, std::try_to_lock);
-  if (!lock.owns_lock()) {
-    env.ui.messageBox(kTextBusy, kCaptionAttention, MessageIcon::Warning);
-    return;
-  }
-  env.ui.setBusyCursor(true);
-  const UpgradeServices services = upgrade_.services();
-  TurboUpgrade turbo(services, env.device);
-  const int result = turbo.upgradeTurboLocalDevice(upgrade_.state().imageFilePath, upgrade_.state().configFilePath);
-  env.ui.setBusyCursor(false);
-  lock.unlock();
-  upgrade_.finishUpgrade(savedScan_, result ? UpgradeOutcome::Succeeded : UpgradeOutcome::Failed);
+  if (!upgrade_.cardsFree()) return;
+  // Returns when the upgrade has ended; the progress dialog is shown meanwhile.
+  upgrade_.runTurboUpgrade(this, savedScan_);
   done(0);
 }
 

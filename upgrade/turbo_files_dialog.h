@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Config & Image": the MAC image and configuration files of a Turbo
-// upgrade, which OK runs on this thread. The edits only show what Browse
+// upgrade, which OK runs on the device worker beside the progress dialog. The edits only show what Browse
 // chose; OK uses the kept paths, also those of an earlier opening. Pauses
 // automatic scanning while it is open.
 #include "upgrade/file_pair_dialog.h"

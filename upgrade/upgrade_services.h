@@ -23,7 +23,7 @@ enum class LocalFamily { None, Av, Turbo, Hp1 };
 
 // The part of discovery an upgrade needs. Discovery implements it; tests and
 // the command line use FixedLocalDevice. Called on the thread that owns
-// discovery's state (the user-interface thread in the GUI).
+// discovery's state (the device worker in the GUI).
 class LocalDeviceAccess {
  public:
   virtual ~LocalDeviceAccess() = default;

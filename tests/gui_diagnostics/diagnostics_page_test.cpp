@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Diagnostics page: its lists and columns, its buttons, and automatic
-// scanning paused while it is shown. Offscreen; message boxes and dialogs
+// The Diagnostics page: its lists and columns, its buttons, the report built
+// on the device worker, and automatic scanning paused while it is shown. Offscreen; message boxes and dialogs
 // go to a script.
 #include "diagnostics/diagnostics_page.h"
 
@@ -13,8 +13,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QThread>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "diagnostics/report_fixture.h"
 #include "support/temp_folder.h"
@@ -38,13 +43,33 @@ std::vector<std::string> column(const QTreeWidget* list, int index) {
   return out;
 }
 
+// Serves this thread's events until the page's report is back (a generous
+// bound keeps a broken worker from hanging the suite).
+bool waitForReport(const DiagnosticsPage& page) {
+  for (int pass = 0; pass < 20000 && page.buildingReport(); ++pass) {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
+  return !page.buildingReport();
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class PageTest : public ::testing::Test {
  protected:
   explicit PageTest(int level = 1) : network(level) {}
 
   void SetUp() override {
     DiagnosticsServices services;
-    services.gather = [this] { return network.input(); };
+    services.gather = [this] {
+      gatheredOn = std::this_thread::get_id();
+      return network.input();
+    };
     services.deleteRecord = [this](int index) {
       removeSlot(network.card(0), recordOf(network.database, index)->recordMac);
       network.database.removeRecord(index);
@@ -53,7 +78,7 @@ class PageTest : public ::testing::Test {
     services.lock = &lock;
     diagnostics = std::make_unique<Diagnostics>(services, fixedHost(), network.ui);
     page = std::make_unique<DiagnosticsPage>(
-        DiagnosticsPageContext{*diagnostics, autoScan, network.preferences, folder.file("")});
+        DiagnosticsPageContext{*diagnostics, autoScan, network.preferences, folder.file(""), &worker});
   }
 
   void select(const std::string& macText) {
@@ -64,6 +89,8 @@ class PageTest : public ::testing::Test {
 
   ReportNetwork network;
   link::DeviceLock lock;
+  std::atomic<std::thread::id> gatheredOn{};
+  app::DeviceWorker worker;  // its work reads the network: it stops first
   app::AutoScanSwitch autoScan;
   corvane::test::TempFolder folder;
   std::unique_ptr<Diagnostics> diagnostics;
@@ -163,14 +190,61 @@ TEST_F(PageTest, DeleteButton) {
 TEST_F(PageTest, SaveAndPrintButtons) {
   network.ui.queueFile(folder.file("saved.TXT"));
   page->saveButton()->click();
+  ASSERT_TRUE(waitForReport(*page));
   EXPECT_TRUE(std::filesystem::exists(folder.file("saved.TXT")));
 
   page->printButton()->click();
+  ASSERT_TRUE(waitForReport(*page));
   EXPECT_EQ(network.ui.printedFiles(), std::vector<std::string>{folder.file("diagnostics.txt")});
   network.ui.setPrintResult(UserInterface::PrintResult::NoPrinter);
   page->printButton()->click();
+  ASSERT_TRUE(waitForReport(*page));
   ASSERT_EQ(network.ui.messages().size(), 1u);
   EXPECT_EQ(network.ui.messages()[0].text, kInstallPrinterText);
+}
+
+// The report is built on the worker, behind what it runs already, with the
+// page showing it busy; the file holds the whole report. While another
+// operation runs, Print is refused with the busy box and prints nothing.
+TEST_F(PageTest, TheReportIsBuiltOnTheWorkerAndRefusedWhileAnotherOperationRuns) {
+  std::promise<void> held, release;
+  std::future<void> heldSeen = held.get_future();
+  std::shared_future<void> releaseSeen = release.get_future().share();
+  worker.post([&] {
+    held.set_value();
+    releaseSeen.wait();
+  });
+  heldSeen.wait();
+  network.ui.queueFile(folder.file("saved.TXT"));
+  page->saveButton()->click();
+  EXPECT_TRUE(page->buildingReport());
+  EXPECT_FALSE(page->busyLabel()->isHidden());
+  EXPECT_EQ(page->busyLabel()->text().toStdString(), "Building the report...");
+  for (QPushButton* b : {page->saveButton(), page->printButton(), page->deleteButton()}) EXPECT_FALSE(b->isEnabled());
+  release.set_value();
+  ASSERT_TRUE(waitForReport(*page));
+  EXPECT_TRUE(page->busyLabel()->isHidden());
+  for (QPushButton* b : {page->saveButton(), page->printButton(), page->deleteButton()}) EXPECT_TRUE(b->isEnabled());
+  EXPECT_NE(gatheredOn.load(), std::this_thread::get_id());
+  EXPECT_EQ(fileText(folder.file("saved.TXT")), diagnostics->reportText().value());
+
+  std::promise<void> running, finish;
+  std::future<void> runningSeen = running.get_future();
+  std::shared_future<void> finishSeen = finish.get_future().share();
+  auto other = worker.startOperation("Upgrade", [&](app::OperationControl&) {
+    running.set_value();
+    finishSeen.wait();
+  });
+  ASSERT_TRUE(other);
+  runningSeen.wait();
+  page->printButton()->click();
+  finish.set_value();
+  worker.waitIdle();
+  EXPECT_FALSE(page->buildingReport());
+  ASSERT_EQ(network.ui.messages().size(), 1u);
+  EXPECT_EQ(network.ui.messages()[0].text, kBusyText);
+  EXPECT_EQ(network.ui.messages()[0].caption, "Attention!");
+  EXPECT_TRUE(network.ui.printedFiles().empty());
 }
 
 TEST_F(PageTest, ClosedPageNoLongerReceivesLists) {

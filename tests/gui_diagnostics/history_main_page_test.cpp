@@ -38,7 +38,9 @@ class HistoryBesideMainPage : public ::testing::Test {
     diagnostics = std::make_unique<Diagnostics>(services, fixedHost(), bench->ui);
     page = std::make_unique<DiagnosticsPage>(DiagnosticsPageContext{
         *diagnostics, bench->session->autoScan(), bench->session->preferences(), folder.path()});
-    ASSERT_TRUE(bench->tickUntil([this] { return mainRows().size() == 3; }));
+    // The three stations listed, and each with its record once it answered.
+    ASSERT_TRUE(bench->tickUntil(
+        [this] { return mainRows().size() == 3 && bench->core->database.recordCount() == 4; }));
   }
 
   void TearDown() override {

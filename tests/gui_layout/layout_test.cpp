@@ -13,6 +13,9 @@
 
 #include "security/add_device_dialog.h"
 #include "security/password_dialog.h"
+#include "security/privacy.h"
+#include "security/privacy_page.h"
+#include "ui/operation_runner.h"
 #include "support/qt_environment.h"
 #include "upgrade/av_files_dialog.h"
 #include "upgrade/av_progress_dialog.h"
@@ -109,6 +112,14 @@ TEST_P(Layout, EveryDialog) {
     upgrade::AvProgressDialog dialog(bench.program->upgrades(), nullptr);
     dialog.show();
     walkBoth(dialog, "Upgrade progress", findings);
+  }
+  {
+    auto control = std::make_shared<app::OperationControl>(security::kSetAllDevicesOperation);
+    control->setStep(composedText(security::kSettingDeviceStep, {"Device 12 (00:B0:52:5C:A0:03)", "2", "3"}));
+    ui::OperationDialog dialog(control, true, nullptr);
+    dialog.showStep();
+    dialog.show();
+    walkBoth(dialog, "Operation progress", findings);
   }
   EXPECT_TRUE(findings.lines.isEmpty()) << findings.lines.join('\n').toStdString();
 }

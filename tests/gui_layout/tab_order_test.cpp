@@ -87,10 +87,10 @@ TEST(TabOrder, EveryPageAndDialogInReadingOrder) {
       {"Link", shown([&] {
          return std::make_unique<diagnostics::LinkPage>(diagnostics::LinkPageContext{
              core.layer, core.discovery, core.database, bench.session->deviceLock(), bench.ui,
-             QString::fromStdString(folder.path())});
+             QString::fromStdString(folder.path()), core.worker});
        }),
-       {"QComboBox", "Refresh", "Save as PNG...", "Restart the adapter", "Factory settings of the local adapter",
-        "QChartView", "QTreeWidget"}},
+       {"QComboBox", "Refresh", "Cancel", "Save as PNG...", "Restart the adapter",
+        "Factory settings of the local adapter", "QChartView", "QTreeWidget"}},
       {"Add Device", shown([&] { return std::make_unique<security::AddDeviceDialog>(services); }),
        {"deviceName", "password", "OK", "Cancel"}},
       {"Set Device Password", shown([&] {

@@ -1,7 +1,7 @@
 // The Link page on the simulated home network: the tone maps it plots and
-// the rates and counters it shows for a station, read on its own worker
-// thread; its refusal while another operation holds the device lock; the
-// plot saved as PNG. And a station restarted from afar leaving the lists and
+// the rates and counters it shows for a station, read on the device worker;
+// Cancel of a reading; its refusal while another operation runs or holds the
+// device lock; the plot saved as PNG. And a station restarted from afar leaving the lists and
 // coming back under its name. Restart and Factory Settings from the page.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class LinkPageTest : public ::testing::Test {
     bench.fullSteps(2);
     page = std::make_unique<diagnostics::LinkPage>(diagnostics::LinkPageContext{
         bench.core->layer, bench.core->discovery, bench.core->database, bench.session->deviceLock(), bench.ui,
-        QString::fromStdString(folder.path())});
+        QString::fromStdString(folder.path()), bench.core->worker});
     page->show();
     page->onActivated();
   }
@@ -93,6 +93,72 @@ TEST_F(LinkPageTest, RefreshPlotsBothToneMapsWithTheScenariosRatesAndTheCounters
   EXPECT_EQ(image.size(), page->chartView()->size() * page->chartView()->devicePixelRatio());
 }
 
+// Holds the device worker in a task of its own until released: a scan's
+// tick (`asOperation` false) or another user operation.
+class WorkerHold {
+ public:
+  WorkerHold(app::DeviceWorker& worker, bool asOperation) {
+    std::future<void> held = held_.get_future();
+    auto hold = [this, released = release_.get_future().share()] {
+      held_.set_value();
+      released.wait();
+    };
+    if (asOperation)
+      worker.startOperation("Upgrade", [hold](app::OperationControl&) { hold(); });
+    else
+      worker.post(hold);
+    held.wait();
+  }
+  ~WorkerHold() { release(); }
+  void release() {
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> held_, release_;
+  bool released_ = false;
+};
+
+TEST_F(LinkPageTest, RefreshAndRestartAreRefusedWhileAnotherOperationRunsOrHoldsTheDeviceLock) {
+  choose(kStation);
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "an operation on the worker" : "the lock held on another thread");
+    bench.ui.clear();
+    // The lock allows nesting on one thread: another operation holds it on another.
+    std::promise<void> held, done;
+    std::unique_ptr<WorkerHold> operation;
+    std::thread other;
+    if (onWorker) {
+      operation = std::make_unique<WorkerHold>(bench.core->worker, true);
+    } else {
+      other = std::thread([&] {
+        std::lock_guard hold(bench.session->deviceLock());
+        held.set_value();
+        done.get_future().wait();
+      });
+      held.get_future().wait();
+    }
+    page->refresh();
+    page->restartButton()->click();
+    if (onWorker) {
+      operation->release();
+      bench.core->worker.waitIdle();
+    } else {
+      done.set_value();
+      other.join();
+    }
+    EXPECT_FALSE(page->reading());
+    ASSERT_EQ(bench.ui.messages().size(), 2u);
+    for (const RecordedMessage& message : bench.ui.messages()) {
+      EXPECT_EQ(message.text, link::kDeviceBusyText);
+      EXPECT_EQ(message.caption, "Attention!");
+    }
+    EXPECT_EQ(bench.network().scenario().avDevice(kStation)->rebootCount(), 0);
+    EXPECT_EQ(page->transmitSeries()->count(), 0);
+  }
+}
+
 // A count is shown in its English form, one slot or two slots, whatever
 // language the system asks for that has no catalogue of its own.
 TEST_F(LinkPageTest, CountsAreShownInTheirOwnFormInEnglish) {
@@ -119,25 +185,36 @@ TEST_F(LinkPageTest, CountsAreShownInTheirOwnFormInEnglish) {
   }
 }
 
-TEST_F(LinkPageTest, RefreshAndRestartAreRefusedWhileAnotherOperationHoldsTheDeviceLock) {
+// Cancel while the reading waits behind the worker's other work: it reads
+// nothing, says so, and keeps the last plot; the next Refresh reads again.
+TEST_F(LinkPageTest, CancelStopsAReadingAndKeepsTheLastPlot) {
   choose(kStation);
-  // The lock allows nesting on one thread: another operation holds it on another.
-  std::promise<void> held, done;
-  std::thread other([&] {
-    std::lock_guard hold(bench.session->deviceLock());
-    held.set_value();
-    done.get_future().wait();
-  });
-  held.get_future().wait();
   page->refresh();
-  page->restartButton()->click();
-  done.set_value();
-  other.join();
-  EXPECT_FALSE(page->reading());
-  ASSERT_EQ(bench.ui.messages().size(), 2u);
-  for (const RecordedMessage& message : bench.ui.messages()) EXPECT_EQ(message.text, link::kDeviceBusyText);
-  EXPECT_EQ(bench.network().scenario().avDevice(kStation)->rebootCount(), 0);
-  EXPECT_EQ(page->transmitSeries()->count(), 0);
+  ASSERT_TRUE(waitForReading());
+  const int tripsBefore = page->shown().roundTrips;
+  ASSERT_GT(tripsBefore, 0);
+  ASSERT_FALSE(page->cancelButton()->isEnabled());
+
+  bool shownOk = true;
+  QObject::connect(page.get(), &diagnostics::LinkPage::readingShown, [&](bool ok) { shownOk = ok; });
+  auto tick = std::make_unique<WorkerHold>(bench.core->worker, false);
+  page->refresh();
+  ASSERT_TRUE(page->cancelButton()->isEnabled());
+  page->cancelButton()->click();
+  EXPECT_FALSE(page->cancelButton()->isEnabled());
+  tick.reset();
+  ASSERT_TRUE(waitForReading());
+  EXPECT_FALSE(shownOk);
+  EXPECT_EQ(page->stateLabel()->text().toStdString(), "Reading cancelled.");
+  EXPECT_EQ(page->transmitSeries()->count(), 1155) << "the last reading stays";
+  EXPECT_EQ(page->shown().roundTrips, tripsBefore);
+  EXPECT_TRUE(page->refreshButton()->isEnabled());
+  EXPECT_TRUE(bench.ui.messages().empty());
+
+  page->refresh();
+  ASSERT_TRUE(waitForReading());
+  EXPECT_TRUE(shownOk);
+  EXPECT_NE(page->stateLabel()->text().toStdString().find("exchange"), std::string::npos);
 }
 
 TEST_F(LinkPageTest, AStationThatLeftGivesAReasonAndKeepsThePlot) {

@@ -94,6 +94,11 @@ class MainPageBench {
     core->worker.tickNow();
     settle();
   }
+  // The same without settling: for a thread of the test's other than the page's.
+  void tickOnWorker() {
+    clock_->advance(timerInterval ? timerInterval.load() : 1u);
+    core->worker.tickNow();
+  }
   // Ticks until the condition holds; false when it did not within `limit` ticks.
   bool tickUntil(const std::function<bool()>& done, int limit = 2000) {
     for (int i = 0; i < limit; ++i) {

@@ -57,13 +57,21 @@ TEST(MainPage, FirstStartOnTheHomeNetworkListsTheDevicesWithRates) {
   TempDir folder;
   MainPageBench bench(folder, "home-av");
   MainPage& page = bench.page();
-  EXPECT_EQ(rows(bench), 0);  // the first refresh comes with the scan
+  // The first list comes with the start, before any tick of the timer, in
+  // one view whose count says what the list shows.
+  EXPECT_EQ(bench.core->discovery.tickCount(), 0);
+  EXPECT_EQ(rows(bench), 3);
+  EXPECT_EQ(page.deviceCount()->text(), "3 Powerline Devices detected:");
   EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug AV Device");
   ASSERT_EQ(page.localList()->topLevelItemCount(), 1);
   EXPECT_EQ(page.localList()->topLevelItem(0)->text(1), "00:B0:52:5C:A0:01");
 
   ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3 && page.scanStatus()->text() == "Scanning automatically"; }));
   const RemoteDeviceList& list = *page.remoteList();
+  // A listed device's record learns where and when it was seen.
+  const store::DeviceRecord& second = bench.core->database.record(bench.core->database.findRecordByMac(kStation2) - 1);
+  EXPECT_EQ(discovery::fixedText(second.recordNetworkName), "HomePlugAV");
+  EXPECT_EQ(second.lastSeenTime, 1'700'000'000);
   // The local device took the first name at the first full step.
   EXPECT_EQ(recordName(bench.core->database, kLocal), "Device 1");
   EXPECT_EQ(column(list, kNameColumn), QStringList({"Device 2", "Device 3", "Device 4"}));

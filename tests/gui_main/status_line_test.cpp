@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include "main_page_bench.h"
+#include "sim/av_device.h"
 #include "sim/hp1_device.h"
+#include "sim/medium.h"
 #include "ui/status_line.h"
 #include "upgrade/discovery_local_device.h"
 #include "upgrade/firmware_upgrade_dialog.h"
@@ -72,6 +74,39 @@ TEST(StatusLine, SaysWhatTheCurrentCardHasOnEveryNetwork) {
     EXPECT_FALSE(line.lastResult()->isVisibleTo(bench.window.get())) << "no operation yet";
     EXPECT_EQ(!bench.page().upgradeButton()->isHidden(), c.upgrade);
   }
+}
+
+// A second device that answers as the card's adapter: the card has no
+// adapter, and the status line names both addresses; once the second one is
+// unplugged, Scan finds the adapter again.
+TEST(StatusLine, NamesBothDevicesThatAnswerAsTheAdapter) {
+  const Mac rogue{0x00, 0xB0, 0x52, 0x66, 0x66, 0x66};
+  TempDir folder;
+  std::shared_ptr<sim::PowerlineDevice> local;
+  MainPageBench bench(folder, "home-av", nullptr, {}, [&](sim::SimulatedNetwork& network) {
+    local = network.scenario().cards()[0].localDevice;
+    sim::AvDeviceConfig config;
+    config.mac = rogue;
+    network.wire().attach("sim0", std::make_shared<sim::EthernetPort>(sim::makeAvDevice(config, network.wire().clock())));
+  });
+  MainPage& page = bench.page();
+  const StatusLine& line = *page.statusLine();
+  const std::string scan = line.scanState()->text().toStdString();
+  EXPECT_TRUE(scan.starts_with("Two devices answer as the adapter of this card, ")) << scan;
+  EXPECT_NE(scan.find("00:B0:52:5C:A0:01"), std::string::npos) << scan;
+  EXPECT_NE(scan.find("00:B0:52:66:66:66"), std::string::npos) << scan;
+  EXPECT_EQ(page.connectionStatus()->text(), "HomePlug adapter NOT DETECTED");
+  EXPECT_EQ(line.network()->text(), "Network: none");
+  EXPECT_EQ(page.localList()->topLevelItemCount(), 0);
+  EXPECT_EQ(rows(bench), 0);
+
+  bench.network().wire().detachAll("sim0");
+  bench.network().wire().attach("sim0", std::make_shared<sim::EthernetPort>(local));
+  page.scanButton()->click();
+  bench.settle();
+  EXPECT_EQ(page.connectionStatus()->text(), "Connected to HomePlug AV Device");
+  EXPECT_EQ(line.scanState()->text(), "Scanning automatically");
+  ASSERT_TRUE(bench.tickUntil([&] { return rows(bench) == 3; }));
 }
 
 // The status stays put through the phases of a scan: it does not flip

@@ -16,7 +16,10 @@
 #include <atomic>
 #include <filesystem>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,10 +56,18 @@ std::string statOutput(const std::vector<std::string>& stations) {
   return text;
 }
 
+// The threads that sent the ARP requests the host below heard.
+std::mutex arpThreadsMutex;
+std::set<std::thread::id> arpThreads;
+
 // The host 10.0.0.7 behind card 2.
 class ArpHost final : public link::WireStation {
  public:
   void onFrame(const std::uint8_t* f, std::size_t n, const link::ReplyFn& send) override {
+    {
+      std::lock_guard hold(arpThreadsMutex);
+      arpThreads.insert(std::this_thread::get_id());
+    }
     const Ipv4Address host{10, 0, 0, 7};
     if (test::isArpRequestFor({f, n}, host)) send(test::arpReply(test::arpAsker({f, n}), kHost, host), 0);
   }
@@ -73,6 +84,7 @@ class QosPageTest : public ::testing::Test {
   }
   void TearDown() override {
     page_.reset();
+    worker_.reset();
     session_.reset();
   }
 
@@ -95,6 +107,7 @@ class QosPageTest : public ::testing::Test {
   void showPage() {
     QosPageOptions options;
     options.toolTimeLimit = 300ms;
+    options.worker = worker_.get();
     page_.reset(new QosPage(*session_, nullptr, options));
     page_->show();
     waitForTimers();
@@ -137,6 +150,7 @@ class QosPageTest : public ::testing::Test {
     auto* priority = child<QComboBox>("priorityBox");
     priority->setCurrentIndex(priority->findText(priorityName));
     click("confirmButton");
+    waitForTimers();  // an IP rule's address is resolved on the worker
   }
   void apply() {
     click("applyButton");
@@ -147,6 +161,7 @@ class QosPageTest : public ::testing::Test {
   ManualClock wireClock_;
   ScriptedUserInterface ui_;
   std::unique_ptr<app::Session> session_;
+  std::unique_ptr<app::DeviceWorker> worker_;  // null: the page's own
   std::unique_ptr<QosPage> page_;
 };
 
@@ -172,6 +187,75 @@ TEST_F(QosPageTest, RefreshFindsCardTwoAndFillsTheLists) {
   EXPECT_TRUE(child<QPushButton>("addModifyButton")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("applyButton")->isEnabled());
   EXPECT_FALSE(child<QProgressBar>("progressBar")->isVisible());
+  EXPECT_EQ(ui_.busyDepth(), 0);
+}
+
+// The refresh's address resolution and a confirmed rule's run on the
+// program's worker, not on the interface thread; Apply while another
+// operation runs there is refused with the busy box and runs no tool.
+TEST_F(QosPageTest, ResolutionRunsOnTheWorkerAndApplyIsRefusedWhileAnotherOperationRuns) {
+  toolkit_.writeSetting(kIpRuleFile, "10.0.0.7=CAP3\r\n");
+  {
+    std::lock_guard hold(arpThreadsMutex);
+    arpThreads.clear();
+  }
+  makeSession();
+  worker_ = std::make_unique<app::DeviceWorker>();
+  showPage();
+  EXPECT_EQ(row("ipList", 0), (QStringList{"10.0.0.7", kHostText, "High"}));
+  confirmRule("ipBox", "10.0.0.7", "Low");
+  EXPECT_EQ(row("ipList", 0), (QStringList{"10.0.0.7", kHostText, "Low"}));
+  {
+    std::lock_guard hold(arpThreadsMutex);
+    EXPECT_FALSE(arpThreads.empty());
+    EXPECT_EQ(arpThreads.count(std::this_thread::get_id()), 0u);
+  }
+
+  std::promise<void> running, finish;
+  std::future<void> runningSeen = running.get_future();
+  std::shared_future<void> finishSeen = finish.get_future().share();
+  ASSERT_TRUE(worker_->startOperation("Upgrade", [&](app::OperationControl&) {
+    running.set_value();
+    finishSeen.wait();
+  }));
+  runningSeen.wait();
+  toolkit_.clearCalls("int6kstat");
+  apply();
+  finish.set_value();
+  worker_->waitIdle();
+  ASSERT_EQ(ui_.messages().size(), 1u);
+  EXPECT_EQ(ui_.messages()[0].text, "Another operation is in progress. Please wait until it has finished.");
+  EXPECT_EQ(ui_.messages()[0].caption, "Attention!");
+  EXPECT_TRUE(toolkit_.calls("int6krule").empty());
+  EXPECT_TRUE(toolkit_.calls("int6kstat").empty());
+  EXPECT_EQ(page_->pageMode(), PageMode::View);
+  EXPECT_EQ(ui_.busyDepth(), 0);
+}
+
+// The page closed while its refresh waits on the worker: the wait cursor
+// it showed goes with it, and the refresh's end finds no page.
+TEST_F(QosPageTest, APageClosedWhileItsRefreshWaitsPutsTheCursorBack) {
+  makeSession();
+  worker_ = std::make_unique<app::DeviceWorker>();
+  std::promise<void> held, release;
+  std::future<void> heldSeen = held.get_future();
+  std::shared_future<void> releaseSeen = release.get_future().share();
+  worker_->post([&] {
+    held.set_value();
+    releaseSeen.wait();
+  });
+  heldSeen.wait();
+  QosPageOptions options;
+  options.worker = worker_.get();
+  page_.reset(new QosPage(*session_, nullptr, options));
+  QElapsedTimer waited;
+  waited.start();
+  while (ui_.busyDepth() == 0 && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(ui_.busyDepth(), 1) << "the refresh waits behind the held worker";
+  page_.reset();
+  release.set_value();
+  worker_->waitIdle();
+  QApplication::processEvents();
   EXPECT_EQ(ui_.busyDepth(), 0);
 }
 

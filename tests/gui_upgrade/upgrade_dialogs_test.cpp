@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "support/qt_environment.h"
 #include "upgrade/av_files_dialog.h"
@@ -75,6 +77,40 @@ bool spinUntil(F condition) {
   return condition();
 }
 
+// Other work on the worker, running until released: a user operation, or a
+// posted task (a scan's tick) that what is started next queues behind.
+class HeldOperation {
+ public:
+  enum Kind { Operation, Task };
+  explicit HeldOperation(app::DeviceWorker& worker, Kind kind = Operation) {
+    auto hold = [this] {
+      std::unique_lock lock(mutex_);
+      running_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    };
+    if (kind == Task)
+      worker.post(hold);
+    else
+      control_ = worker.startOperation("Scan", [hold](app::OperationControl&) { hold(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return running_; });
+  }
+  ~HeldOperation() { release(); }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::shared_ptr<app::OperationControl> control_;
+  std::mutex mutex_;  // guards the flags
+  std::condition_variable changed_;
+  bool running_ = false;
+  bool released_ = false;
+};
+
 std::vector<std::string> texts(const ScriptedUserInterface& ui) {
   std::vector<std::string> out;
   for (const auto& m : ui.messages()) out.push_back(m.text);
@@ -87,7 +123,7 @@ class AvDialogs : public ::testing::Test {
       : bench(3), local(0, LocalFamily::Av, test::kAvDeviceMac, "INT6400"),
         dialogs(UpgradeEnvironment{bench.layer(), bench.lock, autoScan, bench.ui, local, bench.folder.file(""),
                                    [this](std::size_t sent, std::size_t) { gate.at(sent); },
-                                   [] { return std::string("2024-05-01"); }}) {
+                                   [] { return std::string("2024-05-01"); }, &worker}) {
     nvm = test::firmwareOfSize(kNewText, 20'000);
     test::writeBytes(nvmPath(), nvm);
     test::writeBytes(pibPath(), sim::makeParameterBlock(test::kAvDeviceMac, security::KeyBlock{7}));
@@ -106,6 +142,7 @@ class AvDialogs : public ::testing::Test {
   app::AutoScanSwitch autoScan;
   FixedLocalDevice local;
   Gate gate;
+  app::DeviceWorker worker;  // the program's one worker; it stops after the dialogs went
   FirmwareUpgradeDialogs dialogs;
   Bytes nvm;
 };
@@ -212,16 +249,85 @@ TEST_F(AvDialogs, CancelAnsweredCancelGoesOnAndAnsweredOkHaltsTheWorker) {
   EXPECT_FALSE(bench.layer().pendingRequest().pending);
 }
 
+// Cancel while the backup of the parameter block is read: the device has
+// not been written to, and nothing of the upgrade went over the interface thread.
+TEST_F(AvDialogs, CancelBeforeTheFirstWriteWritesNothing) {
+  const Bytes flash = bench.device().module(1);
+  const std::string firmware = bench.device().firmwareText();
+  constexpr std::size_t kBackupRead = 1'000'000 - 1;  // the gate's mark for the first backup chunk
+  gate.stopAt(kBackupRead, 0);
+  std::mutex threadsMutex;
+  std::set<std::thread::id> threads;
+  bench.filter = [&](Bytes& answer) {
+    {
+      std::lock_guard hold(threadsMutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    if (test::avType(answer) == (mme::kMsgReadModule | 1)) gate.at(kBackupRead);
+    return true;
+  };
+  int ended = -1;
+  dialogs.onFinished = [&](UpgradeOutcome outcome) { ended = static_cast<int>(outcome); };
+  AvFilesDialog dialog(dialogs);
+  showWithPaths(dialog);
+  QTimer actor;
+  QString stepShown;
+  QObject::connect(&actor, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<AvProgressDialog*>(QApplication::activeModalWidget());
+    if (gate.waitingAt() != kBackupRead || !progress) return;
+    stepShown = progress->stepLabel()->text();
+    bench.ui.queueAnswer(MessageAnswer::Ok);
+    progress->cancelButton()->click();
+    gate.release(kBackupRead);
+  });
+  actor.start(1);
+  dialog.okButton()->click();
+  actor.stop();
+
+  ASSERT_TRUE(spinUntil([&] { return ended >= 0; }));
+  EXPECT_EQ(ended, static_cast<int>(UpgradeOutcome::Stopped));
+  EXPECT_EQ(stepShown.toStdString(), "Reading the files and keeping a backup of the parameter block of " +
+                                         formatMac(test::kAvDeviceMac));
+  EXPECT_TRUE(bench.sent(mme::kMsgWriteModule).empty());
+  EXPECT_TRUE(bench.sent(mme::kMsgCommit).empty());
+  EXPECT_EQ(bench.device().module(1), flash);
+  EXPECT_EQ(bench.device().firmwareText(), firmware);
+  EXPECT_FALSE(dialogs.workerRunning());
+  std::lock_guard hold(threadsMutex);
+  EXPECT_FALSE(threads.empty());
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Another operation on the worker: the upgrade is refused with the busy box
+// before any dialog opens, and nothing is sent.
+TEST_F(AvDialogs, AnUpgradeWhileAnotherOperationRunsIsRefused) {
+  HeldOperation other(worker);
+  dialogs.upgradeFirmware(nullptr);
+  other.release();
+  worker.waitIdle();
+  ASSERT_EQ(bench.ui.messages().size(), 1u);
+  EXPECT_EQ(bench.ui.messages()[0].text, kTextBusy);
+  EXPECT_EQ(bench.ui.messages()[0].caption, "Attention!");
+  EXPECT_TRUE(bench.sent().empty());
+  EXPECT_EQ(autoScan.autoScanOff(), 0);
+}
+
 TEST_F(AvDialogs, UpgradeFirmwareProbesThenOpensTheFileDialogEvenWhenTheProbeFails) {
   bench.filter = [](Bytes&) { return false; };  // the device does not answer the probe
   dialogs.state().commitAfterUpgrade = true;
   bool opened = false;
-  QTimer::singleShot(0, [&] {
+  // The probe runs on the worker while this thread serves its events: the
+  // file dialog comes after it.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<AvFilesDialog*>(QApplication::activeModalWidget());
-    opened = dialog != nullptr;
-    if (dialog) dialog->cancelButton()->click();
+    if (!dialog) return;
+    opened = true;
+    dialog->cancelButton()->click();
   });
+  closer.start(1);
   dialogs.upgradeFirmware(nullptr);
+  closer.stop();
   EXPECT_TRUE(opened);
   ASSERT_EQ(bench.ui.messages().size(), 1u);
   EXPECT_EQ(bench.ui.messages()[0].text, "Cannot retrieve the firmware type of the local device.");
@@ -256,7 +362,8 @@ TEST_F(AvDialogs, UpgradeFirmwareRefusesAnOtherDeviceAndABusyLink) {
 class TurboDialogs : public ::testing::Test {
  protected:
   TurboDialogs()
-      : dialogs(UpgradeEnvironment{bench.layer(), bench.lock, autoScan, bench.ui, bench.local, bench.folder.file("")}) {
+      : dialogs(UpgradeEnvironment{bench.layer(), bench.lock, autoScan, bench.ui, bench.local, bench.folder.file(""),
+                                   {}, {}, &worker}) {
     image = Bytes(2500, 0x5A);
     test::writeBytes(bench.folder.file("mac.img"), image);
     test::writeBytes(bench.folder.file("dev.cfg"), Bytes(960, 0x33));
@@ -264,6 +371,7 @@ class TurboDialogs : public ::testing::Test {
 
   test::TurboBench bench;
   app::AutoScanSwitch autoScan;
+  app::DeviceWorker worker;
   FirmwareUpgradeDialogs dialogs;
   Bytes image;
 };
@@ -295,6 +403,83 @@ TEST_F(TurboDialogs, BrowseShowsThePathsAndOkUpgradesTheDevice) {
   again.show();
   EXPECT_TRUE(again.imageEdit()->text().isEmpty());
   again.okButton()->click();
+  EXPECT_EQ(texts(bench.ui), std::vector<std::string>{"Firmware Update Successful"});
+}
+
+TEST_F(TurboDialogs, TheUpgradeExchangesNoFrameOnTheInterfaceThread) {
+  std::mutex threadsMutex;
+  std::set<std::thread::id> threads;
+  bench.filter = [&](Bytes&) {
+    std::lock_guard hold(threadsMutex);
+    threads.insert(std::this_thread::get_id());
+    return true;
+  };
+  dialogs.state().imageFilePath = bench.folder.file("mac.img");
+  TurboFilesDialog dialog(dialogs);
+  dialog.show();
+  dialog.okButton()->click();
+  EXPECT_EQ(bench.device().flash(0x100), image);
+  std::lock_guard hold(threadsMutex);
+  EXPECT_FALSE(threads.empty());
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Cancel while the upgrade waits behind the worker's other work: it never
+// starts. Once it has sent its first request, Cancel is disabled: it runs to
+// its end.
+TEST_F(TurboDialogs, CancelBeforeTheFirstRequestWritesNothingAndAfterItIsDisabled) {
+  const Bytes flash = bench.device().flash(0x100);
+  dialogs.state().imageFilePath = bench.folder.file("mac.img");
+  auto other = std::make_unique<HeldOperation>(worker, HeldOperation::Task);
+  {
+    TurboFilesDialog dialog(dialogs);
+    dialog.show();
+    QTimer actor;
+    QObject::connect(&actor, &QTimer::timeout, [&] {
+      auto* progress = qobject_cast<AvProgressDialog*>(QApplication::activeModalWidget());
+      if (!progress) return;
+      bench.ui.queueAnswer(MessageAnswer::Ok);
+      progress->cancelButton()->click();
+      other->release();
+    });
+    actor.start(1);
+    dialog.okButton()->click();
+    actor.stop();
+    EXPECT_FALSE(dialog.isVisible());
+  }
+  ASSERT_TRUE(spinUntil([&] { return !dialogs.workerRunning(); }));
+  EXPECT_TRUE(bench.sent().empty());
+  EXPECT_EQ(bench.device().flash(0x100), flash);
+  EXPECT_EQ(texts(bench.ui), std::vector<std::string>{kTextCancelWarning});
+
+  bench.ui.clear();
+  other.reset();
+  // Holds the upgrade at the device's second answer, its first request long sent.
+  Gate gate;
+  gate.stopAt(2, 0);
+  std::atomic<std::size_t> answers{0};
+  bench.filter = [&](Bytes&) {
+    gate.at(++answers);
+    return true;
+  };
+  TurboFilesDialog dialog(dialogs);
+  dialog.show();
+  QTimer actor;
+  std::vector<bool> cancelEnabled;
+  QObject::connect(&actor, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<AvProgressDialog*>(QApplication::activeModalWidget());
+    if (!progress || gate.waitingAt() != 2) return;
+    spinUntil([&] { return !progress->cancelButton()->isEnabled(); });
+    cancelEnabled.push_back(progress->cancelButton()->isEnabled());
+    progress->reject();  // Escape: the upgrade goes on
+    cancelEnabled.push_back(progress->isVisible());
+    gate.release(2);
+  });
+  actor.start(1);
+  dialog.okButton()->click();
+  actor.stop();
+  EXPECT_EQ(cancelEnabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(bench.device().flash(0x100), image);
   EXPECT_EQ(texts(bench.ui), std::vector<std::string>{"Firmware Update Successful"});
 }
 

@@ -183,6 +183,13 @@ TEST(InterruptedSave, EveryFileSavedWholeRemovesItsOwnLeftoversOnly) {
          const Finished run = runCli({"--simulate", "home-av", "--workdir", work, "pib", "read", "--out", path});
          EXPECT_EQ(run.status, 0) << run.err;
        }},
+      // Each backup gets a name of its own (the device and the day): the next backup removes
+      // the leftovers of every earlier one.
+      {"parameter-block backup of another day, at the next backup", "00B0525CA001_2026-12-01.PIB",
+       [](const std::string& work, const std::string&) {
+         const Finished run = runCli({"--simulate", "home-av", "--workdir", work, "pib", "read"});
+         EXPECT_EQ(run.status, 0) << run.err;
+       }},
       {"IP rule file, at the next start of the QoS engine", qos::kIpRuleFile, startQosEngine},
       {"MAC rule file, at the next start of the QoS engine", qos::kMacRuleFile, startQosEngine},
   };

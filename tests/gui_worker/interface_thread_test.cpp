@@ -10,6 +10,7 @@
 
 // Before Qt: the simulator's headers use the word Qt takes for its slots.
 #include "sim/av_device.h"
+#include "sim/av_images.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +36,7 @@ const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvi
 
 constexpr std::uint64_t kScanningMs = 30'000;
 const Mac kAvLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};
+constexpr char kNewFirmware[] = "INT6400-MAC-5-2-5203-01-FROM-THE-WINDOW";
 const Mac kTurboRemote{0x00, 0x0B, 0x3B, 0x5A, 0x20, 0x02};
 
 struct Operation {
@@ -145,6 +147,16 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
          for (const auto& info : run.network->scenario().deviceInfo())
            if (run.network->scenario().avDevice(info.mac)->nmk() != key) return false;
          return shown(run.ui, "All Devices are successfully added to the network.");
+       }},
+      {"an upgrade", "home-av",
+       [](WindowRun& run, DialogAnswerer& answerer, const TempFolder& folder) {
+         writeFile(folder.file("new.nvm"), sim::makeFirmwareImage(kNewFirmware, 20'000));
+         writeFile(folder.file("new.pib"), sim::makeParameterBlock(kAvLocal, security::KeyBlock{7}));
+         upgradeAvLocalDevice(run.mainPage(), answerer, folder.file("new.pib"), folder.file("new.nvm"));
+       },
+       [](WindowRun& run) {
+         return run.network->scenario().avDevice(kAvLocal)->firmwareText() == kNewFirmware &&
+                !run.program->upgrades().workerRunning() && !QApplication::activeModalWidget();
        }},
       {"the report's Save", "home-av",
        [](WindowRun& run, DialogAnswerer&, const TempFolder&) {

@@ -150,6 +150,17 @@ void DeviceWorker::setStateObserver(std::function<void(const WorkerState&)> obse
   observer_ = std::move(observer);
 }
 
+int DeviceWorker::addStateObserver(std::function<void(const WorkerState&)> observer) {
+  std::lock_guard hold(mutex_);
+  observers_.emplace_back(++lastObserver_, std::move(observer));
+  return lastObserver_;
+}
+
+void DeviceWorker::removeStateObserver(int number) {
+  std::lock_guard hold(mutex_);
+  std::erase_if(observers_, [number](const auto& entry) { return entry.first == number; });
+}
+
 WorkerState DeviceWorker::state() const {
   std::lock_guard hold(mutex_);
   WorkerState state;
@@ -168,11 +179,16 @@ bool DeviceWorker::operationRunning() const {
 
 void DeviceWorker::notifyState() {
   std::function<void(const WorkerState&)> observer;
+  std::vector<std::pair<int, std::function<void(const WorkerState&)>>> others;
   {
     std::lock_guard hold(mutex_);
     observer = observer_;
+    others = observers_;
   }
-  if (observer) observer(state());
+  const WorkerState now = state();
+  if (observer) observer(now);
+  for (const auto& [number, other] : others)
+    if (other) other(now);
 }
 
 bool DeviceWorker::tickDue(std::chrono::steady_clock::time_point now) const {

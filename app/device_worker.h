@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace corvane::app {
 
@@ -95,6 +97,10 @@ class DeviceWorker {
   // Told on the worker of every change of state (operation started, step,
   // finished). Set before posting work.
   void setStateObserver(std::function<void(const WorkerState&)> observer);
+  // Another observer beside that one (each page its own), told in the order
+  // added; the number it returns removes it again.
+  int addStateObserver(std::function<void(const WorkerState&)> observer);
+  void removeStateObserver(int number);
   WorkerState state() const;
   bool operationRunning() const;
   bool onWorkerThread() const { return std::this_thread::get_id() == threadId_; }
@@ -117,6 +123,8 @@ class DeviceWorker {
   std::chrono::steady_clock::time_point nextTick_{};
   std::shared_ptr<OperationControl> operation_;  // the running or queued operation
   std::function<void(const WorkerState&)> observer_;
+  std::vector<std::pair<int, std::function<void(const WorkerState&)>>> observers_;
+  int lastObserver_ = 0;
   std::thread::id threadId_;
   std::thread thread_;
 };

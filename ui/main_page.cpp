@@ -90,7 +90,7 @@ MainPage::MainPage(MainPageContext context, QWidget* parent)
 MainPage::~MainPage() {
   // The worker's results stop coming here; its work on the page's behalf ends with its next task.
   mailbox_->detach();
-  core_.worker.setStateObserver(nullptr);
+  core_.worker.removeStateObserver(stateObserver_);
   core_.worker.post([work = work_, &lock = core_.session.deviceLock()] {
     std::lock_guard hold(lock);
     work->detach();
@@ -122,7 +122,7 @@ void MainPage::createPage() {
     mailbox->deliver([outcome](MainPage& page) { page.showRenameOutcome(outcome); });
   };
   work_ = std::make_shared<MainPageWork>(core_, context_.now, std::move(outbox));
-  core_.worker.setStateObserver([mailbox = mailbox_](const app::WorkerState& state) {
+  stateObserver_ = core_.worker.addStateObserver([mailbox = mailbox_](const app::WorkerState& state) {
     mailbox->deliver([state](MainPage& page) { page.showWorkerState(state); });
   });
 

@@ -162,6 +162,7 @@ class MainPage final : public app::Page {
   std::shared_ptr<MainPageWork> work_;
   std::shared_ptr<const discovery::ScanSnapshot> latest_;
   app::WorkerState workerState_;
+  int stateObserver_ = 0;  // the worker's number of the page's observer
   std::vector<LocalDeviceList::Row> shownLocalRows_;
   std::uint32_t shownNetworkChanges_ = 0;
   std::uint32_t shownLayoutLoads_ = 0;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,33 @@ TEST(DeviceWorker, ASecondOperationIsRefusedWhileOneRunsAndCancelReachesTheFirst
   // Once it ended, the next operation may start.
   EXPECT_NE(worker.startOperation("Other", [](OperationControl&) {}), nullptr);
   worker.waitIdle();
+}
+
+// Every page watches the worker on its own: the observers added beside the
+// set one all hear each change, a removed one hears nothing more.
+TEST(DeviceWorker, AddedObserversHearEveryChangeUntilRemoved) {
+  std::mutex heardMutex;
+  std::vector<std::string> heard;
+  DeviceWorker worker;
+  const auto note = [&](const std::string& who) {
+    return [&, who](const WorkerState& state) {
+      std::lock_guard hold(heardMutex);
+      heard.push_back(who + (state.operationRunning ? " " + state.operationName : " idle"));
+    };
+  };
+  worker.setStateObserver(note("set"));
+  const int main = worker.addStateObserver(note("main"));
+  const int privacy = worker.addStateObserver(note("privacy"));
+  EXPECT_NE(main, privacy);
+  ASSERT_TRUE(worker.startOperation("Scan", [](OperationControl&) {}));
+  worker.waitIdle();
+  worker.removeStateObserver(main);
+  ASSERT_TRUE(worker.startOperation("Add", [](OperationControl&) {}));
+  worker.waitIdle();
+  std::lock_guard hold(heardMutex);
+  EXPECT_EQ(heard, (std::vector<std::string>{"set Scan", "main Scan", "privacy Scan", "set idle", "main idle",
+                                             "privacy idle", "set Add", "privacy Add", "set idle",
+                                             "privacy idle"}));
 }
 
 TEST(DeviceWorker, TicksRunWhileEnabledAndNeverBesideATask) {

@@ -2,6 +2,8 @@
 // Local detection of HomePlug AV devices, and a home network scanned end to
 // end on the simulated wire.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "discovery_bench.h"
 
@@ -65,6 +67,50 @@ TEST(AvDetection, EveryCardIsSearchedForEveryFamily) {
   EXPECT_EQ(bench.discovery.localDevice(1).deviceMac, kLocalMac);
   EXPECT_TRUE(upgradeEnabled);
   EXPECT_FALSE(bench.discovery.currentIsAv()) << "card 0 is current";
+}
+
+// Passes every frame on to the adapter behind it, noting the current card
+// at that moment.
+class CurrentCardWatch final : public link::WireStation {
+ public:
+  CurrentCardWatch(std::shared_ptr<link::WireStation> adapter, const Discovery& discovery, std::vector<int>& seen)
+      : adapter_(std::move(adapter)), discovery_(discovery), seen_(seen) {}
+  void onFrame(const std::uint8_t* frame, std::size_t length, const link::ReplyFn& reply) override {
+    seen_.push_back(discovery_.currentCard());
+    adapter_->onFrame(frame, length, reply);
+  }
+
+ private:
+  std::shared_ptr<link::WireStation> adapter_;
+  const Discovery& discovery_;
+  std::vector<int>& seen_;
+};
+
+// Every request names the card it goes on: probing the cards, identifying
+// an AV device and reading a Turbo device's firmware on a card that is not
+// the current one never make another card current, even for a moment.
+TEST(AvDetection, ProbingEveryCardLeavesTheCurrentCardAsItWas) {
+  DiscoveryBench bench;
+  std::vector<int> seen;
+  const Mac hp1Mac{0x00, 0x50, 0xC2, 0, 0, 1};
+  const Mac turboMac{0x00, 0x50, 0xC2, 0, 0, 2};
+  const std::shared_ptr<sim::PowerlineDevice> adapters[] = {
+      hp1Device(hp1Mac, false, 3, "HomePlug"), hp1Device(turboMac, true, 2, "HomePlug"),
+      avDevice(kLocalMac, 3, "", "HomePlugAV", bench.clock)};
+  for (int card = 0; card < 3; ++card) {
+    bench.wire.addInterface(cardName(card), cardMac(card));
+    bench.medium.add(adapters[card]);
+    bench.wire.attach(cardName(card), std::make_shared<CurrentCardWatch>(
+                                          std::make_shared<sim::EthernetPort>(adapters[card]), bench.discovery, seen));
+  }
+  bench.discovery.setCurrentCard(2);
+  EXPECT_TRUE(bench.discovery.runFullScanStep());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int card) { return card == 2; }));
+  EXPECT_EQ(bench.discovery.localDevice(1).deviceType, kTypeTurbo);
+  EXPECT_EQ(bench.discovery.localTexts(1).firmware, "Turbo firmware 2.1") << "the read named its card";
+  EXPECT_EQ(bench.discovery.localDevice(0).deviceType, kTypeHomePlug1);
+  EXPECT_TRUE(bench.discovery.currentIsAv());
 }
 
 const Mac kHomeLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};

@@ -62,11 +62,15 @@ QValueAxis* makeAxis(const QString& title, double top) {
 LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent), context_(std::move(context)) {
   stations_ = new QComboBox(this);
   stations_->setMinimumContentsLength(32);
+  stations_->setObjectName(QStringLiteral("stations"));
+  stations_->setAccessibleName(tr("Station"));
   refresh_ = new QPushButton(tr("&Refresh"), this);
+  refresh_->setToolTip(tr("Read the tone maps and counters of the chosen station"));
   cancel_ = new QPushButton(tr("&Cancel"), this);
   cancel_->setToolTip(tr("Stop reading the tone maps"));
   cancel_->setEnabled(false);
   save_ = new QPushButton(tr("&Save as PNG..."), this);
+  save_->setToolTip(tr("Save the plot as a PNG image"));
   save_->setEnabled(false);
   restart_ = new QPushButton(tr("Res&tart"), this);
   restart_->setToolTip(tr("Restart the chosen station, or the local adapter when no station is chosen; "
@@ -105,11 +109,17 @@ LinkPage::LinkPage(LinkPageContext context, QWidget* parent) : app::Page(parent)
   chartView_ = new QChartView(chart_, this);
   chartView_->setRenderHint(QPainter::Antialiasing);
   chartView_->setMinimumSize(560, 280);
+  chartView_->setObjectName(QStringLiteral("plot"));
+  chartView_->setAccessibleName(tr("Bits per carrier"));
+  chartView_->viewport()->setAccessibleName(chartView_->accessibleName());
 
   rates_ = new QLabel(this);
   rates_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  rates_->setAccessibleName(tr("Rates"));
   state_ = new QLabel(tr("Choose a station and press Refresh."), this);
   counters_ = new QTreeWidget(this);
+  counters_->setObjectName(QStringLiteral("counters"));
+  counters_->setAccessibleName(tr("Counters"));
   counters_->setColumnCount(3);
   counters_->setHeaderLabels({tr("Counter"), tr("Transmit"), tr("Receive")});
   counters_->setRootIsDecorated(false);
@@ -139,24 +149,39 @@ LinkPage::~LinkPage() {
 void LinkPage::onActivated() { fillStations(); }
 
 void LinkPage::fillStations() {
-  // The tables belong to whoever holds the lock: read them only when it is free.
-  std::unique_lock<link::DeviceLock> hold(context_.lock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  const std::shared_ptr<const discovery::ScanSnapshot> snapshot =
+      context_.snapshot ? context_.snapshot() : nullptr;
+  if (!snapshot) return;
   const QString chosen = stations_->currentData().toString();
   stations_->clear();
-  const discovery::CardNetwork& card = context_.discovery.currentNetwork();
-  for (const discovery::RemoteDevice& slot : card.remotes) {
+  for (const discovery::RemoteDevice& slot : snapshot->currentNetwork().remotes) {
     if (!slot.present || slot.mac == kZeroMac || slot.remoteType != discovery::kRemoteAv) continue;
     const QString mac = QString::fromStdString(formatMac(slot.mac));
     QString name = mac;
-    if (const store::DeviceRecord* record =
-            context_.database.recordAt(context_.database.findRecordByMac(slot.mac)))
-      name = tr("%1 (%2)").arg(QString::fromStdString(std::string(discovery::fixedText(record->recordName))), mac);
+    const store::DeviceDatabase& records = snapshot->records;
+    const int index = records.findRecordByMac(slot.mac);  // 1-based; 0: none
+    if (index >= 1 && index <= records.recordCount())
+      name = tr("%1 (%2)").arg(
+          QString::fromStdString(std::string(discovery::fixedText(records.record(index - 1).recordName))), mac);
     stations_->addItem(name, mac);
   }
   const int again = stations_->findData(chosen);
   if (again >= 0) stations_->setCurrentIndex(again);
   if (stations_->count() == 0) state_->setText(tr("No HomePlug AV station is listed on this card yet."));
+}
+
+void LinkPage::showStation(const Mac& station) {
+  fillStations();
+  const int index = stations_->findData(QString::fromStdString(formatMac(station)));
+  if (index < 0) return;
+  stations_->setCurrentIndex(index);
+  // Read at once unless another operation runs: then Refresh reads it, without a refusal. What
+  // the worker has queued before (the Main page's save as its tab is left) runs first.
+  if (running_ || context_.worker.operationRunning()) {
+    state_->setText(tr("Press Refresh to read the tone maps of %1.").arg(stations_->currentData().toString()));
+    return;
+  }
+  startReading(station);
 }
 
 void LinkPage::refresh() {
@@ -169,14 +194,18 @@ void LinkPage::refresh() {
     return;
   }
   if (!mayStartWorker()) return;
-  const QString mac = QString::fromStdString(formatMac(*station));
+  startReading(*station);
+}
+
+void LinkPage::startReading(const Mac& station) {
+  const QString mac = QString::fromStdString(formatMac(station));
   mme::MessageLayer& layer = context_.layer;
   link::DeviceLock& lock = context_.lock;
   auto read = std::make_shared<LinkQualityRead>();
   const QPointer<LinkPage> self(this);
   operation_ = context_.worker.startOperation(
       tr("Reading the tone maps of %1").arg(mac).toStdString(),
-      [&layer, &lock, &discovery = context_.discovery, station = *station, read](app::OperationControl& control) {
+      [&layer, &lock, &discovery = context_.discovery, station, read](app::OperationControl& control) {
         std::lock_guard hold(lock);
         // Discovery's state is the worker's: the card is read here.
         *read = readLinkQuality(layer, discovery.currentCard(), station,

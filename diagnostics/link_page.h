@@ -5,6 +5,9 @@
 // and adapter care: Restart (the chosen station, or the local adapter when
 // none is chosen) and Factory Settings (the local adapter, after asking).
 //
+// The station list is drawn from the latest snapshot the device worker
+// published (the Main page's), never from the tables themselves.
+//
 // Refresh never blocks the window: the user-interface thread only tries the
 // device lock (and refuses while another operation runs or holds it); the
 // reading is an operation on the device worker that holds the lock for its
@@ -20,10 +23,10 @@
 #include "app/page.h"
 #include "diagnostics/link_quality.h"
 #include "discovery/discovery.h"
+#include "discovery/scan_snapshot.h"
 #include "link/device_lock.h"
 #include "mme/message_layer.h"
 #include "platform/user_interface.h"
-#include "store/database.h"
 #include "upgrade/adapter_care.h"
 
 class QChart;
@@ -38,8 +41,9 @@ namespace corvane::diagnostics {
 
 struct LinkPageContext {
   mme::MessageLayer& layer;
-  discovery::Discovery& discovery;
-  store::DeviceDatabase& database;
+  discovery::Discovery& discovery;  // the worker's: read only in the page's operations
+  // The latest snapshot of the tables and records (may be null: nothing known yet).
+  std::function<std::shared_ptr<const discovery::ScanSnapshot>()> snapshot;
   link::DeviceLock& lock;
   UserInterface& ui;
   QString workingFolder;  // where Save as PNG suggests the file
@@ -56,6 +60,9 @@ class LinkPage final : public app::Page {
 
   // The stations of the current card that have tone maps (HomePlug AV, present).
   void fillStations();
+  // Lists the stations anew, chooses `station` and reads its tone maps
+  // (unless another operation runs; then Refresh does).
+  void showStation(const Mac& station);
   void refresh();
   // Writes the plot as a PNG file; false after a message box.
   bool savePlot(const QString& path);
@@ -87,6 +94,8 @@ class LinkPage final : public app::Page {
   void careShown(bool ok);
 
  private:
+  // Starts the reading on the worker (refused only when another operation runs).
+  void startReading(const Mac& station);
   void showReading(const LinkQualityRead& read);
   void showCounters(const LinkQuality& quality);
   void askSavePlot();

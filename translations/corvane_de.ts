@@ -381,6 +381,30 @@ Werkseinstellungen wiederherstellen?</translation>
         <source>Reading cancelled.</source>
         <translation>Lesen abgebrochen.</translation>
     </message>
+    <message>
+        <source>Press Refresh to read the tone maps of %1.</source>
+        <translation>Drücken Sie „Aktualisieren“, um die Tone-Maps von %1 zu lesen.</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Read the tone maps and counters of the chosen station</source>
+        <translation>Die Tone-Maps und Zähler der gewählten Station lesen</translation>
+    </message>
+    <message>
+        <source>Save the plot as a PNG image</source>
+        <translation>Die Grafik als PNG-Bild speichern</translation>
+    </message>
+    <message>
+        <source>Rates</source>
+        <translation>Datenraten</translation>
+    </message>
+    <message>
+        <source>Counters</source>
+        <translation>Zähler</translation>
+    </message>
 </context>
 <context>
     <name>corvane::link</name>
@@ -1118,6 +1142,10 @@ Nicht versucht: %3</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>&amp;Link Quality...</source>
+        <translation>&amp;Verbindungsqualität...</translation>
     </message>
 </context>
 <context>

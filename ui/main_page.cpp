@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_page.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -242,6 +243,21 @@ void MainPage::buildControls() {
   connect(remoteList_, &RemoteDeviceList::labelEditBegan, this, &MainPage::labelEditBegan);
   connect(remoteList_, &RemoteDeviceList::labelEditEnded, this, &MainPage::labelEditEnded);
   connect(remoteList_, &QTreeWidget::itemSelectionChanged, this, &MainPage::remoteSelectionChanged);
+  if (context_.hooks.openLinkQuality) {
+    auto* linkQuality = new QAction(tr("&Link Quality..."), remoteList_);
+    linkQuality->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    linkQuality->setShortcutContext(Qt::WidgetShortcut);
+    linkQuality->setEnabled(false);
+    remoteList_->addAction(linkQuality);
+    remoteList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remoteList_, &QTreeWidget::itemSelectionChanged, linkQuality,
+            [this, linkQuality] { linkQuality->setEnabled(remoteList_->firstSelectedRow() >= 0); });
+    connect(linkQuality, &QAction::triggered, this, [this] {
+      std::string mac;
+      if (remoteList_->selectedRowMacText(mac) == 0) return;
+      if (const std::optional<Mac> station = parseMac(mac)) context_.hooks.openLinkQuality(*station);
+    });
+  }
 }
 
 

@@ -55,6 +55,8 @@ struct MainPageHooks {
   std::function<void(MainPage& page)> openAvUpgradeDialog;
   // Rebuilds the Diagnostics page's lists (and the host MAC list).
   std::function<void()> fillDiagnosticsLists;
+  // Shows the link quality of a remote station (its row's "Link Quality...").
+  std::function<void(const Mac& station)> openLinkQuality;
 };
 
 struct MainPageContext {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/program_window.h"
 
+#include <QTabWidget>
+
 #include "diagnostics/diagnostics_page.h"
 #include "diagnostics/discovery_input.h"
 #include "diagnostics/host_info.h"
+#include "diagnostics/link_page.h"
 #include "qos/qos_page.h"
 #include "ui/about_page.h"
 #include "ui/main_page.h"
@@ -59,7 +62,19 @@ MainPageHooks ProgramWindow::mainPageHooks() {
   hooks.readAvConfigBlock = [this] { return upgrades_.readAvConfigBlock(); };
   hooks.openAvUpgradeDialog = [this](MainPage& page) { upgrades_.openAvDialog(&page); };
   hooks.fillDiagnosticsLists = [this] { diagnostics_.fillDiagnosticsLists(); };
+  hooks.openLinkQuality = [this](const Mac& station) { openLinkPage(station); };
   return hooks;
+}
+
+// Selects the Link tab (its page is made then) and reads the station there.
+void ProgramWindow::openLinkPage(const Mac& station) {
+  QTabWidget& tabs = *window_->tabWidget();
+  for (int tab = 0; tab < tabs.count(); ++tab) {
+    if (tabs.tabText(tab) != app::MainWindow::tr("Link")) continue;
+    tabs.setCurrentIndex(tab);
+    if (auto* page = qobject_cast<diagnostics::LinkPage*>(window_->page(tab))) page->showStation(station);
+    return;
+  }
 }
 
 // The one place where the pages are plugged into the window.
@@ -85,6 +100,11 @@ app::PageFactories ProgramWindow::pageFactories() {
   qos::QosPageOptions qos;
   qos.worker = &core_.worker;
   factories.qos = qos::qosPageFactory(session_, qos);
+  // The station list is drawn from what the Main page shows; the readings run on the worker.
+  factories.link = diagnostics::linkPageFactory(
+      {core_.layer, core_.discovery,
+       [this] { return mainPage_ ? mainPage_->snapshot() : std::shared_ptr<const discovery::ScanSnapshot>(); },
+       session_.deviceLock(), session_.ui(), pictures, core_.worker});
   return factories;
 }
 

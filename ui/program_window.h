@@ -36,6 +36,7 @@ class ProgramWindow {
  private:
   diagnostics::DiagnosticsServices diagnosticsServices();
   MainPageHooks mainPageHooks();
+  void openLinkPage(const Mac& station);
   app::PageFactories pageFactories();
 
   app::Session& session_;

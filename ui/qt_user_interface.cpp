@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QUrl>
+#include <future>
+#include <memory>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
 
@@ -28,10 +30,19 @@ R QtUserInterface::onGuiThread(R failed, F&& f) {
   const QCoreApplication* app = QCoreApplication::instance();
   // Blocking on our own thread would wait for ourselves forever.
   if (!app || QThread::currentThread() == app->thread()) return f();
-  R result = failed;
-  if (!QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection))
+  // A promise rather than a blocking queued call: its hand-over is one the
+  // thread checker sees, and a call dropped undelivered (the application
+  // going away) breaks the promise instead of leaving the worker waiting.
+  auto promise = std::make_shared<std::promise<R>>();
+  std::future<R> answer = promise->get_future();
+  if (!QMetaObject::invokeMethod(this, [promise = std::move(promise), &f] { promise->set_value(f()); },
+                                 Qt::QueuedConnection))
     return failed;
-  return result;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return failed;
+  }
 }
 
 namespace {

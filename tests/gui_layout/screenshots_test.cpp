@@ -49,7 +49,7 @@ void grabEveryPage(const QString& folder, const QString& variant) {
   bench.fullSteps(2);
   bench.window().resize(760, 560);
   QTabWidget& tabs = *bench.window().tabWidget();
-  const QStringList names{"main", "privacy", "qos", "diagnostics", "about"};
+  const QStringList names{"main", "privacy", "qos", "link", "diagnostics", "about"};
   for (int tab = 0; tab < tabs.count() && tab < names.size(); ++tab) {
     tabs.setCurrentIndex(tab);
     QApplication::processEvents();

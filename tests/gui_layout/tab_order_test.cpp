@@ -11,7 +11,6 @@
 #include <QTabWidget>
 #include <functional>
 
-#include "diagnostics/link_page.h"
 #include "security/add_device_dialog.h"
 #include "security/password_dialog.h"
 #include "upgrade/av_files_dialog.h"
@@ -84,13 +83,9 @@ TEST(TabOrder, EveryPageAndDialogInReadingOrder) {
       {"Diagnostics", tab("Diagnostics"),
        {"systemList", "historyList", "deleteButton", "saveReportButton", "printReportButton"}},
       {"About", tab("About"), {"https://www.example.com/corvane", "AutoScan"}},
-      {"Link", shown([&] {
-         return std::make_unique<diagnostics::LinkPage>(diagnostics::LinkPageContext{
-             core.layer, core.discovery, core.database, bench.session->deviceLock(), bench.ui,
-             QString::fromStdString(folder.path()), core.worker});
-       }),
-       {"QComboBox", "Refresh", "Cancel", "Save as PNG...", "Restart the adapter",
-        "Factory settings of the local adapter", "QChartView", "QTreeWidget"}},
+      {"Link", tab("Link"),
+       {"stations", "Refresh", "Cancel", "Save as PNG...", "Restart the adapter",
+        "Factory settings of the local adapter", "plot", "counters"}},
       {"Add Device", shown([&] { return std::make_unique<security::AddDeviceDialog>(services); }),
        {"deviceName", "password", "OK", "Cancel"}},
       {"Set Device Password", shown([&] {

@@ -36,7 +36,8 @@ class LinkPageTest : public ::testing::Test {
   explicit LinkPageTest(const char* scenario = "home-av") : bench(folder, scenario) {
     bench.fullSteps(2);
     page = std::make_unique<diagnostics::LinkPage>(diagnostics::LinkPageContext{
-        bench.core->layer, bench.core->discovery, bench.core->database, bench.session->deviceLock(), bench.ui,
+        bench.core->layer, bench.core->discovery, [this] { return bench.page().snapshot(); },
+        bench.session->deviceLock(), bench.ui,
         QString::fromStdString(folder.path()), bench.core->worker});
     page->show();
     page->onActivated();

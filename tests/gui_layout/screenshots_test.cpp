@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -12,6 +13,7 @@
 #include <QTranslator>
 #include <filesystem>
 
+#include "diagnostics/link_page.h"
 #include "ui/translation.h"
 #include "window_bench.h"
 
@@ -40,6 +42,13 @@ QPalette darkPalette() {
   return dark;
 }
 
+void removeTranslations() {
+  for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+}
+
 void grabEveryPage(const QString& folder, const QString& variant) {
   TempFolder working;
   // The maker's pictures, as an installed copy's working folder has them.
@@ -53,6 +62,13 @@ void grabEveryPage(const QString& folder, const QString& variant) {
   for (int tab = 0; tab < tabs.count() && tab < names.size(); ++tab) {
     tabs.setCurrentIndex(tab);
     QApplication::processEvents();
+    if (auto* link = qobject_cast<diagnostics::LinkPage*>(bench.window().page(tab))) {
+      // The Link page with a reading: the station of the home network's best link.
+      bench.settle();
+      link->stations()->setCurrentIndex(link->stations()->findData(QStringLiteral("00:B0:52:5C:A0:03")));
+      link->refresh();
+      for (int round = 0; round < 200 && link->reading(); ++round) bench.settle();
+    }
     const QString file = folder + "/screenshot-" + names[tab] + "-" + variant + ".png";
     EXPECT_TRUE(bench.window().grab().save(file)) << file.toStdString();
   }
@@ -63,14 +79,17 @@ TEST(Screenshots, EveryPageLightDarkAndGerman) {
   if (folder.isEmpty()) GTEST_SKIP() << "CORVANE_SCREENSHOTS is not set";
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   const QPalette light = QApplication::style()->standardPalette();
+  // As the program starts: in English its catalogue gives the plural forms ("1 slot", "3 exchanges").
+  ui::installTranslations(*qApp, "en_US");
   QApplication::setPalette(light);
   grabEveryPage(folder, "light");
   QApplication::setPalette(darkPalette());
   grabEveryPage(folder, "dark");
   QApplication::setPalette(light);
+  removeTranslations();
   ASSERT_TRUE(ui::installTranslations(*qApp, "de_DE"));
   grabEveryPage(folder, "german");
-  for (QTranslator* translator : qApp->findChildren<QTranslator*>()) QCoreApplication::removeTranslator(translator);
+  removeTranslations();
 }
 
 }  // namespace

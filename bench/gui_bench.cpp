@@ -5,20 +5,37 @@
 // millisecond records the longest gap between two of its ticks. One cycle
 // runs from the end of a phase 1 tick to the end of the next.
 //
+// Figure 7: the same probe over the whole window as the program composes it
+// (ui/main.cpp), on a simulated network in real time: the longest gap over
+// a minute of scanning, and during each long user operation from its click
+// to its effect on the simulated adapters (the scan goes on meanwhile).
+//
 // Figure 6: the Link page, from Refresh to its tone-map plot drawn, beside
 // its limit: 1.5 times the round trips the reading needed, each as long as
 // one get-version exchange with the local adapter, plus 30 ms of drawing.
 #include <benchmark/benchmark.h>
+
+// Before Qt: the simulator's headers use the word Qt takes for its slots.
+#include "sim/av_device.h"
+#include "sim/av_images.h"
+#include "gui_worker/window_operations.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "app/stream_user_interface.h"
@@ -26,12 +43,14 @@
 #include "harness/floors.h"
 #include "harness/scenarios.h"
 #include "harness/statistics.h"
+#include "mme/av_encoders.h"
+#include "platform/scripted_user_interface.h"
+#include "security/device_password.h"
+#include "security/keys.h"
+#include "security/password_rules.h"
 #include "ui/device_core.h"
 #include "ui/main_page.h"
-#include "mme/av_encoders.h"
-#include <array>
-#include <atomic>
-#include <mutex>
+#include "ui/program_window.h"
 
 namespace corvane::bench {
 namespace {
@@ -40,17 +59,15 @@ constexpr int kProbeIntervalMs = 1;
 constexpr int kCycleLimitMs = 20000;
 constexpr int kAfterPhase1 = 2;
 constexpr double kMsPerSecond = 1000.0;
+// The longest the interface thread may go without serving its events.
+constexpr double kInterfaceTargetMs = 10;
 
 // The longest gap between two ticks of a timer that should fire every millisecond.
 class BlockProbe {
  public:
   BlockProbe() {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longestNs_ = std::max(longestNs_, now - lastNs_);
-      lastNs_ = now;
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { closeGap(); });
   }
   void start() {
     clock_.start();
@@ -58,11 +75,22 @@ class BlockProbe {
     longestNs_ = 0;
     timer_.start(kProbeIntervalMs);
   }
-  void stop() { timer_.stop(); }
+  // The gap up to now counts too: the loop may end right after a block,
+  // before the timer could fire again.
+  void stop() {
+    closeGap();
+    timer_.stop();
+  }
   // The longest gap less the interval the probe asked for.
   double longestBlockMs() const { return std::max(0.0, longestNs_ / 1e6 - kProbeIntervalMs); }
 
  private:
+  void closeGap() {
+    const qint64 now = clock_.nsecsElapsed();
+    longestNs_ = std::max(longestNs_, now - lastNs_);
+    lastNs_ = now;
+  }
+
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 lastNs_ = 0;
@@ -185,7 +213,204 @@ void BM_LinkPageRefresh(benchmark::State& state) {
   }
 }
 
+// The whole window on a simulated network in real time, composed as
+// ui/main.cpp composes it: the session and the program window, whose scan
+// ticks on the device worker.
+struct WholeWindow {
+  WholeWindow(const std::string& scenario, const QString& folder) : session(options(scenario, folder), ui) {
+    session.resolveFolders();
+    session.loadPreferences();
+    session.connectBackend();
+    session.openCardsAndCheckPermission();
+    program = std::make_unique<ui::ProgramWindow>(session);
+    program->window().show();
+  }
+  ~WholeWindow() { program.reset(); }
+  app::SessionOptions options(const std::string& scenario, const QString& folder) {
+    std::string error;
+    network = scenario.starts_with("{") ? simulatedNetwork(scenario, SystemClock::instance(), error)
+                                        : sim::makeSimulatedNetwork(scenario, SystemClock::instance(), error);
+    networkView = network.get();
+    app::SessionOptions o;
+    o.workingFolder = folder.toStdString();
+    o.lockPath = folder.toStdString() + "/corvane.lock";
+    o.backend = std::move(network);
+    return o;
+  }
+  ui::MainPage& mainPage() { return *program->mainPage(); }
+
+  ScriptedUserInterface ui;
+  std::unique_ptr<sim::SimulatedNetwork> network;
+  sim::SimulatedNetwork* networkView = nullptr;
+  app::Session session;
+  std::unique_ptr<ui::ProgramWindow> program;
+};
+
+// Serves the event loop until the condition holds; false at the deadline.
+bool serveUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return done();
+}
+
+constexpr int kListLimitMs = 30000;
+constexpr int kOperationLimitMs = 60000;
+constexpr int kAttempts = 5;
+
+// Seconds of scanning: CORVANE_BENCH_SECONDS, as for the whole processes.
+int scanningSeconds() {
+  const char* chosen = std::getenv("CORVANE_BENCH_SECONDS");
+  const int seconds = chosen ? std::atoi(chosen) : 0;
+  return seconds > 0 ? seconds : 60;
+}
+
+void BM_InterfaceThreadScanning(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    WholeWindow run("home-av", folder.path());
+    BlockProbe probe;
+    probe.start();
+    QEventLoop loop;
+    QTimer::singleShot(scanningSeconds() * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    probe.stop();
+    if (!test::listsStations(run.mainPage(), test::stationsOnLocalNetwork(*run.networkView)))
+      return state.SkipWithError("the stations were never listed");
+    state.SetIterationTime(probe.longestBlockMs() / kMsPerSecond);
+    state.counters["seconds"] = scanningSeconds();
+    state.counters["target_ms"] = kInterfaceTargetMs;
+  }
+}
+
+struct TimedOperation {
+  const char* scenario;
+  // What comes before the probe starts (passwords, files).
+  std::function<void(WholeWindow&, test::DialogAnswerer&, const QString& folder)> prepare;
+  std::function<void(WholeWindow&, test::DialogAnswerer&, const QString& folder)> start;
+  std::function<bool(WholeWindow&)> done;
+};
+
+constexpr char kBenchFirmware[] = "INT6400-MAC-5-2-5203-01-BENCH-FIRMWARE";
+const Mac kBenchAvLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};
+const Mac kBenchTurboRemote{0x00, 0x0B, 0x3B, 0x5A, 0x20, 0x02};
+
+const TimedOperation& timedOperation(int index) {
+  static const TimedOperation operations[] = {
+      // 0: a wrong Turbo password
+      {"turbo", {},
+       [](WholeWindow& run, test::DialogAnswerer& answerer, const QString&) {
+         test::enterPassword(run.mainPage(), answerer, kBenchTurboRemote, "WRNG-TRBO-PASS-0000");
+       },
+       [](WholeWindow& run) { return test::shown(run.ui, security::kInvalidDevicePasswordText); }},
+      // 1: an AV add
+      {test::kAvNeighbourScenario, {},
+       [](WholeWindow& run, test::DialogAnswerer& answerer, const QString&) {
+         test::addDevice(run.mainPage(), answerer, "Neighbour", test::kNeighbourPassword);
+       },
+       [](WholeWindow& run) {
+         const auto& scenario = run.networkView->scenario();
+         return scenario.avDevice(test::kNeighbour)->nmk() == scenario.avDevice(kBenchAvLocal)->nmk() &&
+                test::shown(run.ui, security::kDeviceAddedText);
+       }},
+      // 2: Set All Devices
+      {"home-av",
+       [](WholeWindow& run, test::DialogAnswerer& answerer, const QString&) {
+         // Each entry again when a scan step held the devices at the click.
+         for (const Mac& station : test::remoteStations(*run.networkView))
+           for (int attempt = 0; attempt < kAttempts; ++attempt) {
+             run.ui.clear();
+             answerer.forget();
+             test::enterPassword(run.mainPage(), answerer, station, test::passwordOf(*run.networkView, station));
+             serveUntil(
+                 [&] {
+                   return (answerer.allAnswered() && !QApplication::activeModalWidget() &&
+                           !run.program->core().worker.operationRunning()) ||
+                          test::shown(run.ui, link::kDeviceBusyText);
+                 },
+                 kListLimitMs);
+             if (!test::shown(run.ui, link::kDeviceBusyText)) break;
+           }
+       },
+       [](WholeWindow& run, test::DialogAnswerer&, const QString&) { test::setAllDevices(*run.program, "Corvane Porch"); },
+       [](WholeWindow& run) {
+         const security::KeyBlock key = security::deriveNetworkMembershipKey("Corvane Porch");
+         for (const auto& info : run.networkView->scenario().deviceInfo())
+           if (run.networkView->scenario().avDevice(info.mac)->nmk() != key) return false;
+         return test::shown(run.ui, "All Devices are successfully added to the network.");
+       }},
+      // 3: an upgrade of the AV local device
+      {"home-av",
+       [](WholeWindow&, test::DialogAnswerer&, const QString& folder) {
+         test::writeFile((folder + "/new.nvm").toStdString(), sim::makeFirmwareImage(kBenchFirmware, 300'000));
+         test::writeFile((folder + "/new.pib").toStdString(), sim::makeParameterBlock(kBenchAvLocal, security::KeyBlock{7}));
+       },
+       [](WholeWindow& run, test::DialogAnswerer& answerer, const QString& folder) {
+         test::upgradeAvLocalDevice(run.mainPage(), answerer, (folder + "/new.pib").toStdString(),
+                                    (folder + "/new.nvm").toStdString());
+       },
+       [](WholeWindow& run) {
+         return run.networkView->scenario().avDevice(kBenchAvLocal)->firmwareText() == kBenchFirmware &&
+                !run.program->upgrades().workerRunning() && !QApplication::activeModalWidget();
+       }},
+  };
+  return operations[index];
+}
+
+void BM_InterfaceThreadDuring(benchmark::State& state) {
+  const TimedOperation& op = timedOperation(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    WholeWindow run(op.scenario, folder.path());
+    if (!serveUntil([&] { return test::listsStations(run.mainPage(), test::stationsOnLocalNetwork(*run.networkView)); },
+                    kListLimitMs))
+      return state.SkipWithError("the stations were never listed");
+    test::DialogAnswerer answerer;
+    if (op.prepare) op.prepare(run, answerer, folder.path());
+    run.ui.clear();
+    BlockProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    // A click while the worker holds the devices (a scan step) is refused; the user clicks again.
+    bool done = false;
+    int refusals = 0;
+    for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+      run.ui.clear();
+      answerer.forget();
+      op.start(run, answerer, folder.path());
+      done = serveUntil(
+          [&] { return (op.done(run) && answerer.allAnswered()) || test::shown(run.ui, link::kDeviceBusyText); },
+          kOperationLimitMs);
+      done = done && !test::shown(run.ui, link::kDeviceBusyText);
+      if (!done) ++refusals;
+    }
+    const double elapsedMs = clock.nsecsElapsed() / 1e6;
+    probe.stop();
+    if (!done) return state.SkipWithError("the operation did not take effect");
+    state.SetIterationTime(probe.longestBlockMs() / kMsPerSecond);
+    state.counters["operation_ms"] = elapsedMs;
+    state.counters["refusals"] = refusals;
+    state.counters["target_ms"] = kInterfaceTargetMs;
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_InterfaceThreadScanning)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  withSpread(b, kShortRepetitions);
+});
+
+BENCHMARK(BM_InterfaceThreadDuring)
+    ->ArgName("operation")
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { withSpread(b, kShortRepetitions); });
 
 BENCHMARK(BM_LinkPageRefresh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   withSpread(b);

@@ -34,7 +34,8 @@ SCENARIO = "home-av"
 # (figure, label, program, benchmark run name, field, unit, bound field, bound kind)
 # field "real_time"/"cpu_time" or a counter; bound kind "floor" (a time the
 # waits cannot go below), "limit" (the round trips and deadlines the figure
-# needs at the least) or "ceiling" (a rate the work cannot go above).
+# needs at the least), "ceiling" (a rate the work cannot go above) or
+# "target" (the most the figure should come to).
 ROWS = [
     (1, "first complete list, in-process wire", "bench_scan",
      "BM_FirstListInProcess/iterations:1/repeats:7/manual_time", "real_time", "ms", "limit_ms", "limit"),
@@ -116,6 +117,24 @@ ROWS = [
      "BM_LinkPageRefresh/iterations:1/repeats:7/manual_time", "round_trips", "", None, None),
     (6, "  one round trip (get version, local adapter)", "bench_gui",
      "BM_LinkPageRefresh/iterations:1/repeats:7/manual_time", "round_trip_ms", "ms", None, None),
+    (7, "interface thread, longest gap: 60 s of scanning, home-av", "bench_gui",
+     "BM_InterfaceThreadScanning/iterations:1/repeats:3/manual_time", "real_time", "ms", "target_ms", "target"),
+    (7, "interface thread, longest gap: a wrong Turbo password", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:0/iterations:1/repeats:3/manual_time", "real_time", "ms", "target_ms", "target"),
+    (7, "  a wrong Turbo password: click to effect", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:0/iterations:1/repeats:3/manual_time", "operation_ms", "ms", None, None),
+    (7, "interface thread, longest gap: an AV add", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:1/iterations:1/repeats:3/manual_time", "real_time", "ms", "target_ms", "target"),
+    (7, "  an AV add: click to effect", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:1/iterations:1/repeats:3/manual_time", "operation_ms", "ms", None, None),
+    (7, "interface thread, longest gap: Set All Devices", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:2/iterations:1/repeats:3/manual_time", "real_time", "ms", "target_ms", "target"),
+    (7, "  Set All Devices: click to effect", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:2/iterations:1/repeats:3/manual_time", "operation_ms", "ms", None, None),
+    (7, "interface thread, longest gap: AV upgrade, 300,000 B image", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:3/iterations:1/repeats:3/manual_time", "real_time", "ms", "target_ms", "target"),
+    (7, "  the upgrade: click to effect", "bench_gui",
+     "BM_InterfaceThreadDuring/operation:3/iterations:1/repeats:3/manual_time", "operation_ms", "ms", None, None),
     (4, "AV upgrade, 300,000 B image + 7,992 B block", "bench_upgrade",
      "BM_AvUpgrade/iterations:1/repeats:5/manual_time", "real_time", "ms", "limit_ms", "limit"),
     (4, "Turbo upgrade, 100,000 B image + 960 B config", "bench_upgrade",
@@ -175,7 +194,7 @@ def bench_row(results, row):
     entries, problem = results[program]
     # An indented label is a part of the row above it.
     out = {"figure": figure, "label": label.strip(), "part": label.startswith(" "), "unit": unit,
-           "bound_kind": bound_kind}
+           "bound_kind": bound_kind, "run": run, "field": field}
     if entries is None:
         return dict(out, note=problem)
     median = entries.get((run, "median"))
@@ -185,7 +204,7 @@ def bench_row(results, row):
         return dict(out, note=message)
     out.update(median=value_of(median, field), min=value_of(entries[(run, "min")], field),
                max=value_of(entries[(run, "max")], field), runs=int(median.get("repetitions", 0)))
-    if bound_kind in ("floor", "limit"):
+    if bound_kind in ("floor", "limit", "target"):
         out["bound"] = median.get(bound_field)
     elif bound_kind == "ceiling":
         ceiling = entries.get((bound_field, "median"))
@@ -271,8 +290,9 @@ def gap(row):
     median, bound = row.get("median"), row.get("bound")
     if median is None or not bound:
         return "—"
-    if row["bound_kind"] in ("floor", "limit"):
-        return f"+{number(median - bound, row['unit'])} ({median / bound:.2f}×)"
+    if row["bound_kind"] in ("floor", "limit", "target"):
+        sign = "+" if median >= bound else "−"
+        return f"{sign}{number(abs(median - bound), row['unit'])} ({median / bound:.2f}×)"
     return f"{bound / median:.2f}× below"
 
 
@@ -286,8 +306,35 @@ def add_before(rows, path):
         r["before"] = earlier.get((r["figure"], r["label"], r.get("part")))
 
 
+def previous_rows(path):
+    """The rows of an earlier results file by benchmark run and field, and by figure, label
+    and the label's turn among its equals (files older than the run names have only those),
+    to keep the rows not run again."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        old = json.load(f)["rows"]
+    kept = {}
+    for r, key in zip(old, label_keys(old)):
+        kept[key] = r
+        if "run" in r:
+            kept[(r["run"], r["field"])] = r
+    return kept
+
+
+def label_keys(rows):
+    """(figure, label, part, turn) of each row: labels repeat ("of which engine start")."""
+    seen = {}
+    keys = []
+    for r in rows:
+        key = (r["figure"], r["label"], r.get("part"))
+        seen[key] = seen.get(key, 0) + 1
+        keys.append(key + (seen[key],))
+    return keys
+
+
 def table(rows):
-    lines = ["| # | measurement | median | before | spread (min – max) | floor / limit / ceiling | gap | note |",
+    lines = ["| # | measurement | median | before | spread (min – max) | floor / limit / ceiling / target | gap | note |",
              "|---|---|---|---|---|---|---|---|"]
     for r in rows:
         unit = r.get("unit", "")
@@ -320,10 +367,19 @@ def main():
 
     results = {name: run_program(build, name, logs) if name in wanted else (None, "not asked for")
                for name in PROGRAMS}
-    rows = [bench_row(results, row) for row in ROWS]
+    # With --only the rows of the programs not run stay as the last run left them.
+    kept = previous_rows(args.out) if args.only else {}
+    rows = []
+    ordered = sorted(ROWS, key=lambda row: row[0])  # as the results file lists them
+    turns = label_keys([{"figure": r[0], "label": r[1].strip(), "part": r[1].startswith(" ")} for r in ordered])
+    for row, turn in zip(ordered, turns):
+        old = kept.get((row[3], row[4])) or kept.get(turn)
+        rows.append(old if row[2] not in wanted and old else bench_row(results, row))
     cycle = next((r.get("median") for r in rows if r["label"].startswith("one scan cycle")), None)
     if "processes" in wanted:
         rows += process_rows(build, logs, cycle)
+    else:
+        rows += [r for r in kept.values() if r["figure"] == 3 and "run" not in r]
     rows.sort(key=lambda r: r["figure"])
     add_before(rows, os.path.join(HERE, "results-before.json"))
 

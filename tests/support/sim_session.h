@@ -3,7 +3,7 @@
 // A started session in a test's working folder on a simulated network whose
 // clock moves only when the test moves it: the preferences file written
 // first when given, the network changed by `beforeStart` before any card
-// is opened.
+// is opened, and the session's backend the network as `wrap` wraps it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,6 +20,9 @@
 
 namespace corvane::test {
 
+// Takes the simulated network and returns the backend the session uses.
+using BackendWrap = std::function<std::unique_ptr<link::CaptureBackend>(std::unique_ptr<link::CaptureBackend>)>;
+
 struct SimSession {
   std::unique_ptr<app::Session> session;
   ManualClock* clock = nullptr;
@@ -29,7 +32,8 @@ struct SimSession {
 // scenario: a built-in name or JSON text of the scenario file format.
 inline SimSession startSimSession(const TempFolder& folder, const std::string& scenario, UserInterface& ui,
                                   const store::Preferences* prefs = nullptr,
-                                  const std::function<void(sim::SimulatedNetwork&)>& beforeStart = {}) {
+                                  const std::function<void(sim::SimulatedNetwork&)>& beforeStart = {},
+                                  const BackendWrap& wrap = {}) {
   if (prefs) {
     const auto bytes = store::encodePreferences(*prefs);
     std::ofstream(folder.file(store::kPreferencesFileName), std::ios::binary)
@@ -53,6 +57,7 @@ inline SimSession startSimSession(const TempFolder& folder, const std::string& s
   options.workingFolder = folder.path();
   options.lockPath = folder.file("lock");
   options.backend = std::move(network);
+  if (wrap) options.backend = wrap(std::move(options.backend));
   options.clock = std::move(clock);
   started.session = std::make_unique<app::Session>(std::move(options), ui);
   started.session->resolveFolders();

@@ -8,7 +8,7 @@
 // Every operation that exchanges frames holds the DeviceLock for its whole
 // duration (it nests) and pauses the periodic scan, restoring what it found.
 // A caller on the user-interface thread must already hold the lock (taken
-// with tryStartUserCommand, link/device_lock.h): it never waits for it there.
+// with tryStartUserCommand, user_command.h): it never waits for it there.
 // No operation shows a message; results are codes.
 #include <atomic>
 #include <cstddef>

@@ -62,7 +62,7 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
 
 std::unique_lock<link::DeviceLock> DeviceDialog::tryStart() {
   if (services_.runner && services_.runner->running()) {
-    link::refuseBusy(flow().ui);
+    flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
     return {};
   }
   return tryStartUserCommand(flow().keys.deviceLock(), flow().ui);
@@ -91,13 +91,16 @@ int PasswordDialog::run(DeviceDialogServices services, const std::optional<Selec
   int index = 0;
   if (selection) {
     // The records are the scan's too: read while no operation runs.
-    const auto hold = tryStartUserCommand(services.flow->keys.deviceLock(), services.flow->ui);
-    if (!hold.owns_lock()) return 0;
+    std::unique_lock hold(services.flow->keys.deviceLock(), std::try_to_lock);
+    if (!hold.owns_lock()) {
+      services.flow->ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+      return 0;
+    }
     index = services.flow->database.findRecordByMacText(selection->macText);
   }
   // A row without a record leaves the dialog nothing to store the password in.
   if (index == 0) {
-    services.flow->ui.messageBox(kSelectDeviceFirstText, kCaptionAttention, MessageIcon::Warning);
+    services.flow->ui.messageBox(kSelectDeviceFirstText, kAttentionCaption, MessageIcon::Warning);
     return 0;
   }
   PasswordDialog dialog(std::move(services), *selection, index, owner);

@@ -140,7 +140,7 @@ void PrivacyPage::useDefaultName() {
     std::unique_lock hold(keys.deviceLock());
     *found = keys.discovery().detectTurboLocalDevices();
     hold.unlock();
-    if (!*found) ui.messageBox(kScanningDefaultNameText, kCaptionInformation, MessageIcon::Information);
+    if (!*found) ui.messageBox(kScanningDefaultNameText, kInformationCaption, MessageIcon::Information);
   };
   services_.runner->start({kDefaultNameOperation, false, this}, work, [this, found] {
     if (*found) showDefaultName(kDefaultHp1NetworkName);
@@ -150,7 +150,7 @@ void PrivacyPage::useDefaultName() {
 void PrivacyPage::applyName(bool allDevices) {
   UserInterface& ui = *services_.ui;
   if (services_.runner->running()) {
-    link::refuseBusy(ui);
+    ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
     return;
   }
   {

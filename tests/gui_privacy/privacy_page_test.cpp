@@ -37,7 +37,7 @@ const Mac kHp1Local{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x01};
 const Mac kHp1Remote{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x02};
 const Mac kHp1Stranger{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x03};
 const KeyBlock kPublicKey = deriveNetworkMembershipKey("HomePlugAV");
-constexpr const char* kInProgress = link::kDeviceBusyText;
+constexpr char kInProgress[] = "Another operation is in progress. Please wait until it has finished.";
 
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
@@ -281,7 +281,7 @@ TEST_F(PrivacyPageTest, ALockHeldElsewhereRefusesTheButtons) {
   release.set_value();
   holder.join();
   EXPECT_EQ(texts(), std::vector<std::string>{kInProgress});
-  EXPECT_EQ(bench.ui.messages()[0].caption, kCaptionAttention);
+  EXPECT_EQ(bench.ui.messages()[0].caption, "Attention!");
   EXPECT_EQ(bench.cardNetworkName(), "HomePlugAV");
   EXPECT_EQ(keyOf(kLocal), kPublicKey);
 }
@@ -402,7 +402,7 @@ TEST_F(Hp1Dialogs, OkIsRefusedWhileAnotherOperationRuns) {
   ASSERT_EQ(bench.ui.messages().size(), 2u);
   for (const auto& message : bench.ui.messages()) {
     EXPECT_EQ(message.text, kInProgress);
-    EXPECT_EQ(message.caption, kCaptionAttention);
+    EXPECT_EQ(message.caption, "Attention!");
   }
   EXPECT_EQ(bench.storedPassword(kHp1Remote), "") << "nothing was stored";
   EXPECT_EQ(bench.database.findRecordByName("Study"), 0);

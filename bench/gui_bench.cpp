@@ -193,7 +193,8 @@ void BM_LinkPageRefresh(benchmark::State& state) {
       core.discovery.setCurrentCard(0);
     }
     const double tripMs = roundTripMs(core, lock);
-    diagnostics::LinkPage page({core.layer, core.discovery, core.database, lock, run.ui, folder.path(), core.worker});
+    diagnostics::LinkPage page({core.layer, core.discovery, [] { return std::shared_ptr<const discovery::ScanSnapshot>(); },
+                                lock, run.ui, folder.path(), core.worker});
     page.resize(800, 600);
     page.show();
     page.stations()->addItem(kLinkStation, kLinkStation);

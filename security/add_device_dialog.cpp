@@ -38,13 +38,15 @@ void AddDeviceDialog::submit() {
   PasswordWorkflow& workflow = flow();
   std::string name = nameEdit_->text().toStdString();
   const std::string password = passwordEdit_->text().toStdString();
-  Family kind = Family::Av;
-  {
-    // The name check reads the records, which are the scan's too.
-    const auto hold = tryStart();
-    if (!hold.owns_lock() || !checkAddDeviceEntry(workflow.ui, workflow.database, name, password)) return;
-    kind = workflow.keys.family();
+  if (!mayStart()) return;
+  // The name check reads the records as the Main page's latest snapshot has them.
+  const auto snapshot = latest();
+  if (!snapshot) {
+    workflow.ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+    return;
   }
+  if (!checkAddDeviceEntry(workflow.ui, snapshot->records, name, password)) return;
+  const Family kind = latestFamily();
   accept();  // closes and restores scanning before the search starts
   KeySetting& keys = workflow.keys;
   store::DeviceDatabase& database = workflow.database;

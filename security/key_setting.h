@@ -148,6 +148,7 @@ class KeySetting {
 
   link::DeviceLock& deviceLock() { return lock_; }
   discovery::Discovery& discovery() { return discovery_; }
+  link::Link& link() { return link_; }
 
   // Ends every wait at once and makes later ones return at once (the
   // program is closing). Any thread.

@@ -36,8 +36,11 @@ MembershipGui::~MembershipGui() {
   if (runner_.running()) keys_.halt();
 }
 
-app::PageFactory MembershipGui::privacyPageFactory(std::function<void()> networkChangeRefresh) {
-  return [this, networkChangeRefresh = std::move(networkChangeRefresh)](QWidget* parent) -> app::Page* {
+app::PageFactory MembershipGui::privacyPageFactory(
+    std::function<void()> networkChangeRefresh,
+    std::function<std::shared_ptr<const discovery::ScanSnapshot>()> snapshot) {
+  return [this, networkChangeRefresh = std::move(networkChangeRefresh),
+          snapshot = std::move(snapshot)](QWidget* parent) -> app::Page* {
     PrivacyPageServices services;
     services.keys = &keys_;
     services.database = &core_.database;
@@ -46,6 +49,7 @@ app::PageFactory MembershipGui::privacyPageFactory(std::function<void()> network
     services.tellResult = [this](const std::string& result) { core_.shared.tellResult(result); };
     services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
     services.networkChangeRefresh = networkChangeRefresh;
+    services.snapshot = snapshot;
     return new PrivacyPage(std::move(services), parent);
   };
 }
@@ -54,6 +58,7 @@ DeviceDialogServices MembershipGui::dialogServices(ui::MainPage& page) {
   DeviceDialogServices services;
   services.flow = &workflow_;
   services.runner = &runner_;
+  services.snapshot = [&page]() -> std::shared_ptr<const discovery::ScanSnapshot> { return page.snapshot(); };
   services.tellResult = [this](const std::string& result) { core_.shared.tellResult(result); };
   services.setAutoScan = [this](bool on) { return session_.autoScan().setAutoScan(on); };
   ui::RemoteDeviceList* list = page.remoteList();

@@ -29,7 +29,9 @@ class MembershipGui {
   MembershipGui& operator=(const MembershipGui&) = delete;
 
   // The Privacy page; `networkChangeRefresh` is the Main page's.
-  app::PageFactory privacyPageFactory(std::function<void()> networkChangeRefresh);
+  // `snapshot`: the Main page's latest one, which the page reads.
+  app::PageFactory privacyPageFactory(std::function<void()> networkChangeRefresh,
+                                      std::function<std::shared_ptr<const discovery::ScanSnapshot>()> snapshot = {});
   // MainPageHooks::openPasswordDialog and openAddDeviceDialog.
   void openPasswordDialog(ui::MainPage& page);
   void openAddDeviceDialog(ui::MainPage& page);

@@ -29,10 +29,8 @@ DeviceDialog::DeviceDialog(DeviceDialogServices services, const QString& title, 
     : QDialog(parent), services_(std::move(services)) {
   setWindowTitle(title);
   scanWasOn_ = services_.setAutoScan ? services_.setAutoScan(false) : false;
-  // Discovery's state is read only while no operation runs.
   std::string_view file = kPlainDevicePicture;
-  std::unique_lock hold(flow().keys.deviceLock(), std::try_to_lock);
-  if (hold.owns_lock()) file = devicePictureFile(flow().keys.discovery().currentNetwork());
+  if (const auto snapshot = latest()) file = devicePictureFile(snapshot->currentNetwork());
   picture_ = QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
   // The form starts beside the picture this dialog draws, whatever its size.
   const QImage image = ui::loadBitmap(picture_);
@@ -60,12 +58,24 @@ QLineEdit* DeviceDialog::makePasswordEdit() {
   return edit;
 }
 
-std::unique_lock<link::DeviceLock> DeviceDialog::tryStart() {
-  if (services_.runner && services_.runner->running()) {
-    flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
-    return {};
-  }
-  return tryStartUserCommand(flow().keys.deviceLock(), flow().ui);
+bool DeviceDialog::mayStart() {
+  // The scan's own ticks hold the device lock now and then: only a user
+  // operation that runs refuses another.
+  if (!services_.runner || !services_.runner->running()) return true;
+  flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+  return false;
+}
+
+std::shared_ptr<const discovery::ScanSnapshot> DeviceDialog::latest() const {
+  if (services_.snapshot) return services_.snapshot();
+  PasswordWorkflow& workflow = *services_.flow;
+  return discovery::takeScanSnapshot(workflow.keys.discovery(), workflow.database, workflow.keys.link(), workflow.ui);
+}
+
+Family DeviceDialog::latestFamily() const {
+  const auto snapshot = latest();
+  if (!snapshot || snapshot->currentIsAv) return Family::Av;
+  return snapshot->currentIsTurbo ? Family::Turbo : Family::HomePlug1;
 }
 
 void DeviceDialog::layOut(QFormLayout* form, std::function<void()> submit) {
@@ -90,13 +100,10 @@ int PasswordDialog::run(DeviceDialogServices services, const std::optional<Selec
                         QWidget* owner) {
   int index = 0;
   if (selection) {
-    // The records are the scan's too: read while no operation runs.
-    std::unique_lock hold(services.flow->keys.deviceLock(), std::try_to_lock);
-    if (!hold.owns_lock()) {
-      services.flow->ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
-      return 0;
-    }
-    index = services.flow->database.findRecordByMacText(selection->macText);
+    // Before the page's first snapshot it lists no device to choose.
+    const auto snapshot = services.snapshot ? services.snapshot() : nullptr;
+    if (snapshot) index = snapshot->records.findRecordByMacText(selection->macText);
+    if (!services.snapshot) index = services.flow->database.findRecordByMacText(selection->macText);
   }
   // A row without a record leaves the dialog nothing to store the password in.
   if (index == 0) {
@@ -120,13 +127,22 @@ PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevi
   form->addRow(tr("&Password:"), passwordEdit_);
   layOut(form, [this] { submit(); });
 
-  // A marker from the last test is not part of the password.
-  std::unique_lock hold(flow().keys.deviceLock(), std::try_to_lock);
-  if (store::DeviceRecord* record = hold.owns_lock() ? flow().database.recordAt(recordIndex_) : nullptr) {
-    const std::string password = withoutPasswordMarkers(std::string(discovery::fixedText(record->devicePassword)));
-    discovery::setFixedText(record->devicePassword, password);
-    passwordEdit_->setText(QString::fromStdString(password));
-  }
+  // A marker from the last test is not part of the password: shown without
+  // it, and the record loses it on the worker, which owns the records.
+  const auto snapshot = latest();
+  if (snapshot && recordIndex_ >= 1 && recordIndex_ <= snapshot->records.recordCount())
+    passwordEdit_->setText(QString::fromStdString(withoutPasswordMarkers(
+        std::string(discovery::fixedText(snapshot->records.record(recordIndex_ - 1).devicePassword)))));
+  auto unmark = [&workflow = flow(), index = recordIndex_] {
+    std::lock_guard hold(workflow.keys.deviceLock());
+    if (store::DeviceRecord* record = workflow.database.recordAt(index))
+      discovery::setFixedText(record->devicePassword,
+                              withoutPasswordMarkers(std::string(discovery::fixedText(record->devicePassword))));
+  };
+  if (services_.runner)
+    services_.runner->worker().post(std::move(unmark));
+  else
+    unmark();
   passwordEdit_->selectAll();
   passwordEdit_->setFocus();
 }
@@ -156,12 +172,8 @@ void PasswordDialog::submit() {
   PasswordWorkflow& workflow = flow();
   const std::string typed = passwordEdit_->text().toStdString();
   if (!checkDevicePasswordLength(workflow.ui, typed)) return;
-  Family kind = Family::Av;
-  {
-    const auto hold = tryStart();
-    if (!hold.owns_lock()) return;
-    kind = workflow.keys.family();
-  }
+  if (!mayStart()) return;
+  const Family kind = latestFamily();
   accept();  // closed before the check starts
   KeySetting& keys = workflow.keys;
   store::DeviceDatabase& database = workflow.database;

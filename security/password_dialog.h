@@ -10,10 +10,12 @@
 #include <QDialog>
 #include <QSize>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "discovery/scan_snapshot.h"
 #include "link/device_lock.h"
 #include "security/device_password.h"
 #include "ui/operation_runner.h"
@@ -27,6 +29,10 @@ namespace corvane::security {
 
 struct DeviceDialogServices {
   PasswordWorkflow* flow = nullptr;  // its key setting, database and user interface
+  // What the dialogs read of the device layers: the Main page's latest
+  // snapshot (the live tables are the worker's). Unset: a snapshot of the
+  // live tables taken on the spot, for callers with no worker beside them.
+  std::function<std::shared_ptr<const discovery::ScanSnapshot>()> snapshot;
   // Runs the dialogs' operations on the device worker.
   ui::OperationRunner* runner = nullptr;
   // An operation's outcome in words, for the status line; unset: nothing.
@@ -64,7 +70,12 @@ class DeviceDialog : public QDialog {
   // Before OK closes the dialog: the device lock, taken for what OK reads
   // first, or not owned after the busy box when another operation runs or
   // holds it. Never waits for it.
-  std::unique_lock<link::DeviceLock> tryStart();
+  // False after the refusal box while another operation runs.
+  bool mayStart();
+  // The Main page's latest snapshot; nullptr before its first.
+  std::shared_ptr<const discovery::ScanSnapshot> latest() const;
+  // The family of the current card's local device, as the latest snapshot has it.
+  Family latestFamily() const;
 
   DeviceDialogServices services_;
 

@@ -84,25 +84,26 @@ PrivacyPage::PrivacyPage(PrivacyPageServices services, QWidget* parent)
   connect(localOnlyButton_, &QPushButton::clicked, this, [this] { applyName(false); });
   connect(allDevicesButton_, &QPushButton::clicked, this, [this] { applyName(true); });
 
-  // Discovery's state is read only while no operation runs.
-  std::unique_lock hold(services_.keys->deviceLock(), std::try_to_lock);
-  if (hold.owns_lock() && services_.keys->discovery().currentNetwork().localPresent) showCardNetworkName();
+  if (const auto snapshot = latest(); snapshot && snapshot->currentNetwork().localPresent) showCardNetworkName();
   nameEdit_->selectAll();
 }
 
-bool PrivacyPage::localPresent() const {
-  discovery::Discovery& discovery = services_.keys->discovery();
-  return discovery.localDevice(discovery.currentCard()).present != 0;
+std::shared_ptr<const discovery::ScanSnapshot> PrivacyPage::latest() const {
+  if (services_.snapshot) return services_.snapshot();
+  KeySetting& keys = *services_.keys;
+  return discovery::takeScanSnapshot(keys.discovery(), *services_.database, keys.link(), *services_.ui);
 }
 
 void PrivacyPage::showCardNetworkName() {
-  const auto name = discovery::fixedText(services_.keys->discovery().currentNetwork().networkName);
+  const auto snapshot = latest();
+  if (!snapshot) return;
+  const auto name = discovery::fixedText(snapshot->currentNetwork().networkName);
   nameEdit_->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void PrivacyPage::onActivated() {
-  std::unique_lock hold(services_.keys->deviceLock(), std::try_to_lock);
-  if (!hold.owns_lock() || !localPresent()) return;
+  const auto snapshot = latest();
+  if (!snapshot || !snapshot->currentLocal().present) return;
   showCardNetworkName();
   nameEdit_->setFocus();
 }
@@ -124,13 +125,12 @@ void PrivacyPage::showDefaultName(const char* name) {
 }
 
 void PrivacyPage::useDefaultName() {
-  bool av = false;
-  {
-    const auto hold = tryStartUserCommand(services_.keys->deviceLock(), *services_.ui);
-    if (!hold.owns_lock()) return;
-    av = services_.keys->discovery().currentIsAv();
+  if (services_.runner->running()) {
+    services_.ui->messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+    return;
   }
-  if (av) return showDefaultName(kDefaultAvNetworkName);
+  const auto snapshot = latest();
+  if (snapshot && snapshot->currentIsAv) return showDefaultName(kDefaultAvNetworkName);
   // HomePlug 1.0: only a Turbo local device says which public name is its own.
   auto found = std::make_shared<bool>(false);
   KeySetting& keys = *services_.keys;
@@ -149,13 +149,11 @@ void PrivacyPage::useDefaultName() {
 
 void PrivacyPage::applyName(bool allDevices) {
   UserInterface& ui = *services_.ui;
+  // The scan's own ticks hold the device lock now and then: only a user
+  // operation that runs refuses another.
   if (services_.runner->running()) {
     ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
     return;
-  }
-  {
-    const auto hold = tryStartUserCommand(services_.keys->deviceLock(), ui);
-    if (!hold.owns_lock()) return;
   }
   // UTF-8: a character beyond ASCII becomes bytes the name rule refuses.
   const std::string typed = nameEdit_->text().toStdString();

@@ -6,6 +6,7 @@
 // on the device worker behind its progress dialog ("Set All Devices" can be
 // cancelled between two devices); while another operation runs or holds the
 // device lock, the buttons are refused with a message instead of waiting.
+#include "discovery/scan_snapshot.h"
 #include "platform/translatable.h"
 #include <functional>
 #include <memory>
@@ -39,6 +40,10 @@ struct PrivacyPageServices {
   std::function<void()> networkChangeRefresh;
   // An operation's outcome in words, for the status line; unset: nothing.
   std::function<void(const std::string& result)> tellResult;
+  // What the page reads of the device layers: the Main page's latest
+  // snapshot (the live tables are the worker's). Unset: a snapshot of the
+  // live tables taken on the spot, for callers with no worker beside them.
+  std::function<std::shared_ptr<const discovery::ScanSnapshot>()> snapshot;
 };
 
 // The operations' names: their progress dialogs' titles.
@@ -68,8 +73,9 @@ class PrivacyPage final : public app::Page {
   void showDefaultName(const char* name);
   void applyName(bool allDevices);
   void applied(const std::shared_ptr<Applied>& result, bool scanWasOn);
+  // The latest snapshot's card network name, when its local device is present.
   void showCardNetworkName();
-  bool localPresent() const;
+  std::shared_ptr<const discovery::ScanSnapshot> latest() const;
 
   PrivacyPageServices services_;
   QLineEdit* nameEdit_ = nullptr;

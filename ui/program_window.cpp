@@ -87,9 +87,13 @@ app::PageFactories ProgramWindow::pageFactories() {
     upgrades_.onFinished = [page](upgrade::UpgradeOutcome outcome) { page->upgradeFinished(outcome); };
     return page;
   };
-  factories.privacy = membership_.privacyPageFactory([this] {
-    if (mainPage_) mainPage_->networkChangeRefresh();
-  });
+  factories.privacy = membership_.privacyPageFactory(
+      [this] {
+        if (mainPage_) mainPage_->networkChangeRefresh();
+      },
+      [this]() -> std::shared_ptr<const discovery::ScanSnapshot> {
+        return mainPage_ ? mainPage_->snapshot() : nullptr;
+      });
   factories.diagnostics = diagnostics::diagnosticsPageFactory(
       {diagnostics_, session_.autoScan(), session_.preferences(), session_.folders().workingFolder, &core_.worker});
   factories.about = [this, pictures](QWidget* parent) {

@@ -60,7 +60,8 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
   }
   EXPECT_TRUE(bench.ui.messages().empty()) << "AV passwords are stored without a check";
 
-  std::unique_ptr<app::Page> privacy(gui->privacyPageFactory([&main] { main.networkChangeRefresh(); })(nullptr));
+  std::unique_ptr<app::Page> privacy(gui->privacyPageFactory([&main] { main.networkChangeRefresh(); },
+                                                             [&main] { return main.snapshot(); })(nullptr));
   auto* page = static_cast<security::PrivacyPage*>(privacy.get());
   page->nameEdit()->setText("Demo Private");
   page->allDevicesButton()->click();
@@ -76,6 +77,49 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
   EXPECT_EQ(list.topLevelItemCount(), 3);
   EXPECT_EQ(bench.text(main.networkType()), "Network: Demo Private (private)");
   privacy.reset();
+  gui.reset();
+}
+
+// The ThreadSanitizer tree runs this one with the worker ticking on its own:
+// passwords go through the worker's operation while its scan runs beside it,
+// and the page reads nothing but the snapshots.
+TEST(MembershipGui, PasswordsEnteredWhileTheWorkerScansOnItsOwnTicksAreStored) {
+  TempDir folder;
+  store::Preferences prefs = store::defaultPreferences();
+  prefs.scanPeriod = 2;  // ticks of 2 ms
+  std::unique_ptr<security::MembershipGui> gui;
+  ui::MainPageHooks hooks;
+  hooks.openPasswordDialog = [&gui](ui::MainPage& page) { gui->openPasswordDialog(page); };
+  MainPageBench bench(folder, "home-av", &prefs, hooks);
+  bench.fullSteps(1);
+  gui = std::make_unique<security::MembershipGui>(*bench.session, *bench.core);
+  ui::RemoteDeviceList& list = *bench.page().remoteList();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  bench.core->worker.setManualTicks(false);
+
+  std::vector<std::pair<Mac, std::string>> entered;
+  for (int round = 0; round < 6; ++round) {
+    const int row = round % list.topLevelItemCount();
+    list.setCurrentItem(list.topLevelItem(row));
+    const Mac mac = *parseMac(list.macTextOfRow(row).toStdString());
+    std::string password;
+    for (const auto& info : bench.network().scenario().deviceInfo())
+      if (info.mac == mac) password = info.password;
+    answerPasswordDialog(password);
+    bench.page().passwordButton()->click();
+    gui->runner().waitUntilDone();
+    entered.emplace_back(mac, password);
+    QApplication::processEvents();
+  }
+  bench.core->worker.setManualTicks(true);
+  bench.settle();
+
+  for (const auto& [mac, password] : entered) {
+    const int index = bench.core->database.findRecordByMac(mac);
+    ASSERT_NE(index, 0) << formatMac(mac);
+    EXPECT_EQ(discovery::fixedText(bench.core->database.record(index - 1).devicePassword), password);
+  }
+  EXPECT_TRUE(bench.ui.messages().empty());
   gui.reset();
 }
 

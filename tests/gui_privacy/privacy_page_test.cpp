@@ -268,7 +268,9 @@ TEST_F(PrivacyPageTest, SetAllDevicesCancelledAfterTheFirstDeviceReportsWhatItDi
   ASSERT_FALSE(steps.empty());
 }
 
-TEST_F(PrivacyPageTest, ALockHeldElsewhereRefusesTheButtons) {
+// The scan's ticks hold the device lock now and then, on the worker: a
+// command pressed meanwhile is not refused, it runs once the lock is free.
+TEST_F(PrivacyPageTest, ALockHeldByTheScanDelaysTheCommandAndRefusesNothing) {
   std::promise<void> locked;
   std::promise<void> release;
   std::thread holder([&] {
@@ -277,13 +279,14 @@ TEST_F(PrivacyPageTest, ALockHeldElsewhereRefusesTheButtons) {
     release.get_future().wait();
   });
   locked.get_future().wait();
-  apply("Corvane Attic", page->localOnlyButton());
+  apply("Corvane Attic", page->localOnlyButton(), false);
+  EXPECT_TRUE(texts().empty()) << "nothing refused while only the lock is held";
+  EXPECT_EQ(keyOf(kLocal), kPublicKey) << "nothing sent before the lock is free";
   release.set_value();
   holder.join();
-  EXPECT_EQ(texts(), std::vector<std::string>{kInProgress});
-  EXPECT_EQ(bench.ui.messages()[0].caption, "Attention!");
-  EXPECT_EQ(bench.cardNetworkName(), "HomePlugAV");
-  EXPECT_EQ(keyOf(kLocal), kPublicKey);
+  runner.waitUntilDone();
+  EXPECT_EQ(texts(), std::vector<std::string>{"Local network set to 'Corvane Attic'"});
+  EXPECT_EQ(keyOf(kLocal), deriveNetworkMembershipKey("Corvane Attic"));
 }
 
 // HomePlug 1.0: the dialogs and the public name that needs a Turbo device.
@@ -336,6 +339,7 @@ TEST_F(Hp1Dialogs, SetDevicePasswordShowsItWithoutItsMarkAndChecksIt) {
   EXPECT_EQ(dialog.deviceField()->text().toStdString(), "Den  (" + formatMac(kHp1Remote) + ")");
   EXPECT_EQ(dialog.passwordEdit()->text(), "hplcrmtepass0002");
   EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+  runner.worker().waitIdle();  // the record loses its mark on the worker
   EXPECT_EQ(bench.storedPassword(kHp1Remote), "hplcrmtepass0002");
 
   dialog.submit();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics_page.h"
+#include "diagnostics/link_page.h"
 #include "gui_worker/window_operations.h"
 #include "gui_worker/window_run.h"
 #include "security/device_password.h"
@@ -37,6 +38,7 @@ const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvi
 constexpr std::uint64_t kScanningMs = 30'000;
 const Mac kAvLocal{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x01};
 constexpr char kNewFirmware[] = "INT6400-MAC-5-2-5203-01-FROM-THE-WINDOW";
+const Mac kAvStation{0x00, 0xB0, 0x52, 0x5C, 0xA0, 0x03};
 const Mac kTurboRemote{0x00, 0x0B, 0x3B, 0x5A, 0x20, 0x02};
 
 struct Operation {
@@ -157,6 +159,14 @@ TEST(InterfaceThread, UserOperationsExchangeNothingOnIt) {
        [](WindowRun& run) {
          return run.network->scenario().avDevice(kAvLocal)->firmwareText() == kNewFirmware &&
                 !run.program->upgrades().workerRunning() && !QApplication::activeModalWidget();
+       }},
+      {"the Link page's reading", "home-av",
+       [](WindowRun& run, DialogAnswerer&, const TempFolder&) {
+         if (auto* page = pageNamed<diagnostics::LinkPage>(*run.program, "Link")) page->showStation(kAvStation);
+       },
+       [](WindowRun& run) {
+         auto* page = pageNamed<diagnostics::LinkPage>(*run.program, "Link");
+         return page && !page->reading() && page->shown().station == kAvStation && page->shown().roundTrips > 0;
        }},
       {"the report's Save", "home-av",
        [](WindowRun& run, DialogAnswerer&, const TempFolder&) {

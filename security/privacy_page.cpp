@@ -150,9 +150,10 @@ void PrivacyPage::useDefaultName() {
 void PrivacyPage::applyName(bool allDevices) {
   UserInterface& ui = *services_.ui;
   // The scan's own ticks hold the device lock now and then: only a user
-  // operation that runs refuses another.
-  if (services_.runner->running()) {
-    ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+  // operation that runs refuses another, here or on another page, before
+  // the name is checked or the user is asked anything.
+  if (services_.runner->running() || services_.runner->worker().operationRunning()) {
+    link::refuseBusy(ui);
     return;
   }
   // UTF-8: a character beyond ASCII becomes bytes the name rule refuses.

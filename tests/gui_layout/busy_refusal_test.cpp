@@ -28,7 +28,6 @@ struct Command {
 const Command kCommands[] = {
     {"Main", "Upgrade Firmware..."},
     {"Main", "Scan"},
-    {"Privacy", "Use Default (Public Network)"},
     {"Privacy", "Set Local Device Only"},
     {"Privacy", "Set All Devices"},
     {"Diagnostics", "Save Report..."},

@@ -128,7 +128,7 @@ PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevi
   layOut(form, [this] { submit(); });
 
   // A marker from the last test is not part of the password: shown without
-  // it, and the record loses it on the worker, which owns the records.
+  // it, and the record loses it where the records are owned.
   const auto snapshot = latest();
   if (snapshot && recordIndex_ >= 1 && recordIndex_ <= snapshot->records.recordCount())
     passwordEdit_->setText(QString::fromStdString(withoutPasswordMarkers(
@@ -139,7 +139,8 @@ PasswordDialog::PasswordDialog(DeviceDialogServices services, const SelectedDevi
       discovery::setFixedText(record->devicePassword,
                               withoutPasswordMarkers(std::string(discovery::fixedText(record->devicePassword))));
   };
-  if (services_.runner)
+  // Without a snapshot to read, the caller's thread owns the live tables.
+  if (services_.snapshot && services_.runner)
     services_.runner->worker().post(std::move(unmark));
   else
     unmark();

@@ -42,7 +42,7 @@ void AddDeviceDialog::submit() {
   // The name check reads the records as the Main page's latest snapshot has them.
   const auto snapshot = latest();
   if (!snapshot) {
-    workflow.ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+    link::refuseBusy(workflow.ui);
     return;
   }
   if (!checkAddDeviceEntry(workflow.ui, snapshot->records, name, password)) return;

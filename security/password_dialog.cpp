@@ -62,7 +62,7 @@ bool DeviceDialog::mayStart() {
   // The scan's own ticks hold the device lock now and then: only a user
   // operation that runs refuses another.
   if (!services_.runner || !services_.runner->running()) return true;
-  flow().ui.messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+  link::refuseBusy(flow().ui);
   return false;
 }
 
@@ -107,7 +107,7 @@ int PasswordDialog::run(DeviceDialogServices services, const std::optional<Selec
   }
   // A row without a record leaves the dialog nothing to store the password in.
   if (index == 0) {
-    services.flow->ui.messageBox(kSelectDeviceFirstText, kAttentionCaption, MessageIcon::Warning);
+    services.flow->ui.messageBox(kSelectDeviceFirstText, kCaptionAttention, MessageIcon::Warning);
     return 0;
   }
   PasswordDialog dialog(std::move(services), *selection, index, owner);

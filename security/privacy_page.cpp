@@ -126,7 +126,7 @@ void PrivacyPage::showDefaultName(const char* name) {
 
 void PrivacyPage::useDefaultName() {
   if (services_.runner->running()) {
-    services_.ui->messageBox(kOperationInProgressText, kOperationInProgressCaption, MessageIcon::Warning);
+    link::refuseBusy(*services_.ui);
     return;
   }
   const auto snapshot = latest();
@@ -140,7 +140,7 @@ void PrivacyPage::useDefaultName() {
     std::unique_lock hold(keys.deviceLock());
     *found = keys.discovery().detectTurboLocalDevices();
     hold.unlock();
-    if (!*found) ui.messageBox(kScanningDefaultNameText, kInformationCaption, MessageIcon::Information);
+    if (!*found) ui.messageBox(kScanningDefaultNameText, kCaptionInformation, MessageIcon::Information);
   };
   services_.runner->start({kDefaultNameOperation, false, this}, work, [this, found] {
     if (*found) showDefaultName(kDefaultHp1NetworkName);

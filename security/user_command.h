@@ -20,12 +20,6 @@ namespace corvane::security {
 // The lock, owned, or not owned after the busy box.
 using link::tryStartUserCommand;
 
-// Earlier names of the shared busy text and captions (no texts of their own),
-// still used by the Privacy page and its dialogs.
-inline constexpr const char* kOperationInProgressText = link::kDeviceBusyText;
-inline constexpr const char* kOperationInProgressCaption = kCaptionAttention;
-inline constexpr const char* kAttentionCaption = kCaptionAttention;
-inline constexpr const char* kInformationCaption = kCaptionInformation;
 
 using corvane::BusyCursor;
 

@@ -37,7 +37,7 @@ const Mac kHp1Local{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x01};
 const Mac kHp1Remote{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x02};
 const Mac kHp1Stranger{0x00, 0x0B, 0x3B, 0x4E, 0x10, 0x03};
 const KeyBlock kPublicKey = deriveNetworkMembershipKey("HomePlugAV");
-constexpr char kInProgress[] = "Another operation is in progress. Please wait until it has finished.";
+constexpr const char* kInProgress = link::kDeviceBusyText;
 
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
@@ -406,7 +406,7 @@ TEST_F(Hp1Dialogs, OkIsRefusedWhileAnotherOperationRuns) {
   ASSERT_EQ(bench.ui.messages().size(), 2u);
   for (const auto& message : bench.ui.messages()) {
     EXPECT_EQ(message.text, kInProgress);
-    EXPECT_EQ(message.caption, "Attention!");
+    EXPECT_EQ(message.caption, kCaptionAttention);
   }
   EXPECT_EQ(bench.storedPassword(kHp1Remote), "") << "nothing was stored";
   EXPECT_EQ(bench.database.findRecordByName("Study"), 0);

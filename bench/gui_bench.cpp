@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "block_probe.h"
 #include "app/stream_user_interface.h"
 #include "diagnostics/link_page.h"
 #include "harness/floors.h"
@@ -55,62 +56,19 @@
 namespace corvane::bench {
 namespace {
 
-constexpr int kProbeIntervalMs = 1;
 constexpr int kCycleLimitMs = 20000;
 constexpr int kAfterPhase1 = 2;
 constexpr double kMsPerSecond = 1000.0;
 // The longest the interface thread may go without serving its events.
 constexpr double kInterfaceTargetMs = 10;
 
-// The longest gap between two ticks of a timer that should fire every millisecond.
-class BlockProbe {
- public:
-  BlockProbe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { closeGap(); });
-  }
-  void start() {
-    clock_.start();
-    lastNs_ = 0;
-    longestNs_ = 0;
-    timer_.start(kProbeIntervalMs);
-  }
-  // The gap up to now counts too: the loop may end right after a block,
-  // before the timer could fire again.
-  void stop() {
-    closeGap();
-    timer_.stop();
-  }
-  // The longest gap less the interval the probe asked for.
-  double longestBlockMs() const { return std::max(0.0, longestNs_ / 1e6 - kProbeIntervalMs); }
-
- private:
-  void closeGap() {
-    const qint64 now = clock_.nsecsElapsed();
-    longestNs_ = std::max(longestNs_, now - lastNs_);
-    lastNs_ = now;
-  }
-
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 lastNs_ = 0;
-  qint64 longestNs_ = 0;
-};
-
 // The program's layers as the GUI builds them, in a fresh working folder.
 struct GuiRun {
   explicit GuiRun(std::unique_ptr<sim::SimulatedNetwork> network, const std::string& folder)
-      : ui(stderr), session(options(std::move(network), folder), ui) {
+      : ui(stderr), session(simulatedSessionOptions(std::move(network), folder), ui) {
     session.resolveFolders();
     session.loadPreferences();
     session.connectBackend();
-  }
-  static app::SessionOptions options(std::unique_ptr<sim::SimulatedNetwork> network, const std::string& folder) {
-    app::SessionOptions o;
-    o.workingFolder = folder;
-    o.lockPath = folder + "/corvane.lock";
-    o.backend = std::move(network);
-    return o;
   }
   app::StreamUserInterface ui;
   app::Session session;

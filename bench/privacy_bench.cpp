@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "block_probe.h"
 #include "app/stream_user_interface.h"
 #include "discovery/record_new_devices.h"
 #include "harness/statistics.h"
@@ -32,7 +33,6 @@
 namespace corvane::bench {
 namespace {
 
-constexpr int kProbeIntervalMs = 1;
 constexpr double kMsPerSecond = 1000.0;
 constexpr int kScanTickLimit = 100000;
 
@@ -45,51 +45,16 @@ enum Operation : int {
   kSetAllDevices,
 };
 
-// The longest gap between two ticks of a timer that should fire every millisecond.
-class BlockProbe {
- public:
-  BlockProbe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longestNs_ = std::max(longestNs_, now - lastNs_);
-      lastNs_ = now;
-    });
-  }
-  void start() {
-    clock_.start();
-    lastNs_ = 0;
-    longestNs_ = 0;
-    timer_.start(kProbeIntervalMs);
-  }
-  void stop() { timer_.stop(); }
-  double longestBlockMs() const { return std::max(0.0, longestNs_ / 1e6 - kProbeIntervalMs); }
-  double elapsedMs() const { return clock_.nsecsElapsed() / 1e6; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 lastNs_ = 0;
-  qint64 longestNs_ = 0;
-};
-
 // The GUI's layers over one simulated network, after a scan that gave every
 // device a record with its password.
 struct PrivacyRun {
   PrivacyRun(std::unique_ptr<sim::SimulatedNetwork> net, const std::string& folder)
-      : network(*net), ui(stderr), session(options(std::move(net), folder), ui) {
+      : network(*net), ui(stderr), session(simulatedSessionOptions(std::move(net), folder), ui) {
     session.resolveFolders();
     session.loadPreferences();
     session.connectBackend();
     core = std::make_unique<ui::DeviceCore>(session);
     gui = std::make_unique<security::MembershipGui>(session, *core);
-  }
-  static app::SessionOptions options(std::unique_ptr<sim::SimulatedNetwork> net, const std::string& folder) {
-    app::SessionOptions o;
-    o.workingFolder = folder;
-    o.lockPath = folder + "/corvane.lock";
-    o.backend = std::move(net);
-    return o;
   }
   bool scan() {
     bool found = false;

@@ -194,12 +194,7 @@ bool FirmwareUpgradeDialogs::runAvUpgrade(AvFilesDialog* fileDialog, const AvUpg
         }
         outcome->store(result.outcome);
       },
-      [self, shown, outcome, savedScan] {
-        onGui(self, [shown, outcome, savedScan](FirmwareUpgradeDialogs& d) {
-          if (shown) shown->closeQuietly();
-          d.workerEnded(outcome->load(), savedScan);
-        });
-      });
+      runEnded(self, shown, outcome, savedScan));
   if (!started) {
     finishUpgrade(savedScan, UpgradeOutcome::Failed);
     return false;
@@ -238,12 +233,7 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
         const int done = turbo.upgradeTurboLocalDevice(imagePath, configPath);
         outcome->store(done ? UpgradeOutcome::Succeeded : UpgradeOutcome::Failed);
       },
-      [self, shown, outcome, savedScan] {
-        onGui(self, [shown, outcome, savedScan](FirmwareUpgradeDialogs& d) {
-          if (shown) shown->closeQuietly();
-          d.workerEnded(outcome->load(), savedScan);
-        });
-      });
+      runEnded(self, shown, outcome, savedScan));
   if (!started) {
     finishUpgrade(savedScan, UpgradeOutcome::Failed);
     return false;
@@ -252,6 +242,18 @@ bool FirmwareUpgradeDialogs::runTurboUpgrade(QWidget* fileDialog, bool savedScan
   progress.showStep(tr("Reading the files"));
   progress.exec();
   return true;
+}
+
+std::function<void()> FirmwareUpgradeDialogs::runEnded(const QPointer<FirmwareUpgradeDialogs>& self,
+                                                      const QPointer<AvProgressDialog>& shown,
+                                                      const std::shared_ptr<std::atomic<UpgradeOutcome>>& outcome,
+                                                      bool savedScan) {
+  return [self, shown, outcome, savedScan] {
+    onGui(self, [shown, outcome, savedScan](FirmwareUpgradeDialogs& d) {
+      if (shown) shown->closeQuietly();
+      d.workerEnded(outcome->load(), savedScan);
+    });
+  };
 }
 
 void FirmwareUpgradeDialogs::workerEnded(UpgradeOutcome outcome, bool savedScan) {

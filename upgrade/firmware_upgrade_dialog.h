@@ -96,6 +96,11 @@ class FirmwareUpgradeDialogs final : public QObject {
 
  private:
   void workerEnded(UpgradeOutcome outcome, bool savedScan);
+  // What an upgrade run does on the worker when it ends: on the interface
+  // thread, its own progress dialog closes and the dialogs hear the outcome.
+  static std::function<void()> runEnded(const QPointer<FirmwareUpgradeDialogs>& self,
+                                        const QPointer<AvProgressDialog>& shown,
+                                        const std::shared_ptr<std::atomic<UpgradeOutcome>>& outcome, bool savedScan);
   // Names the step in the worker's state and, by a queued call, in the
   // progress dialog. Any thread.
   void showStep(app::OperationControl& control, const QPointer<AvProgressDialog>& dialog, const QString& text);

@@ -33,6 +33,21 @@ void answerPasswordDialog(const std::string& password) {
   });
 }
 
+// Selects the row and enters, through the Main page's dialog, the password
+// the simulated device of that row has; returns the device and the password.
+std::pair<Mac, std::string> enterRowPassword(MainPageBench& bench, security::MembershipGui& gui, int row) {
+  ui::RemoteDeviceList& list = *bench.page().remoteList();
+  list.setCurrentItem(list.topLevelItem(row));
+  const Mac mac = *parseMac(list.macTextOfRow(row).toStdString());
+  std::string password;
+  for (const auto& info : bench.network().scenario().deviceInfo())
+    if (info.mac == mac) password = info.password;
+  answerPasswordDialog(password);
+  bench.page().passwordButton()->click();
+  gui.runner().waitUntilDone();
+  return {mac, password};
+}
+
 TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage) {
   TempDir folder;
   std::unique_ptr<security::MembershipGui> gui;
@@ -47,14 +62,7 @@ TEST(MembershipGui, PasswordsFromTheMainPageThenSetAllDevicesFromThePrivacyPage)
 
   const int passwordSection = list.sectionOfColumn(ui::kPasswordColumn);
   for (int row = 0; row < list.topLevelItemCount(); ++row) {
-    list.setCurrentItem(list.topLevelItem(row));
-    const Mac mac = *parseMac(list.macTextOfRow(row).toStdString());
-    std::string password;
-    for (const auto& info : bench.network().scenario().deviceInfo())
-      if (info.mac == mac) password = info.password;
-    answerPasswordDialog(password);
-    main.passwordButton()->click();
-    gui->runner().waitUntilDone();
+    const std::string password = enterRowPassword(bench, *gui, row).second;
     bench.settle();  // the list draws the password from the worker's next snapshot
     EXPECT_EQ(list.topLevelItem(row)->text(passwordSection).toStdString(), ui::maskPassword(password));
   }
@@ -99,16 +107,7 @@ TEST(MembershipGui, PasswordsEnteredWhileTheWorkerScansOnItsOwnTicksAreStored) {
 
   std::vector<std::pair<Mac, std::string>> entered;
   for (int round = 0; round < 6; ++round) {
-    const int row = round % list.topLevelItemCount();
-    list.setCurrentItem(list.topLevelItem(row));
-    const Mac mac = *parseMac(list.macTextOfRow(row).toStdString());
-    std::string password;
-    for (const auto& info : bench.network().scenario().deviceInfo())
-      if (info.mac == mac) password = info.password;
-    answerPasswordDialog(password);
-    bench.page().passwordButton()->click();
-    gui->runner().waitUntilDone();
-    entered.emplace_back(mac, password);
+    entered.push_back(enterRowPassword(bench, *gui, round % list.topLevelItemCount()));
     QApplication::processEvents();
   }
   bench.core->worker.setManualTicks(true);

@@ -1120,6 +1120,10 @@ Nicht versucht: %3</translation>
         <source>&amp;Link Quality...</source>
         <translation>&amp;Verbindungsqualität...</translation>
     </message>
+    <message>
+        <source>Two devices claim to be the adapter</source>
+        <translation>Zwei Geräte melden sich als Adapter</translation>
+    </message>
 </context>
 <context>
     <name>corvane::ui::OperationDialog</name>

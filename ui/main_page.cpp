@@ -336,10 +336,13 @@ void MainPage::fillLocalList() {
 }
 
 void MainPage::showConnectionStatus() {
+  // Two devices answering as the adapter is no missing adapter: the status line names both.
+  const bool contested = latest_->contestedShown().first != kZeroMac;
   connectionStatus_->setText(
       currentLocal().present
           ? tr("Connected to %1").arg(translatedText(latest_->deviceTypeName(latest_->currentCard)))
-          : tr("HomePlug adapter NOT DETECTED"));
+          : contested ? tr("Two devices claim to be the adapter")
+                      : tr("HomePlug adapter NOT DETECTED"));
   showUpgradeButton();
 }
 

@@ -95,7 +95,7 @@ TEST(StatusLine, NamesBothDevicesThatAnswerAsTheAdapter) {
   EXPECT_TRUE(scan.starts_with("Two devices answer as the adapter of this card, ")) << scan;
   EXPECT_NE(scan.find("00:B0:52:5C:A0:01"), std::string::npos) << scan;
   EXPECT_NE(scan.find("00:B0:52:66:66:66"), std::string::npos) << scan;
-  EXPECT_EQ(page.connectionStatus()->text(), "HomePlug adapter NOT DETECTED");
+  EXPECT_EQ(page.connectionStatus()->text(), "Two devices claim to be the adapter");
   EXPECT_EQ(line.network()->text(), "Network: none");
   EXPECT_EQ(page.localList()->topLevelItemCount(), 0);
   EXPECT_EQ(rows(bench), 0);
